@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and then starts the game or runs every test.
+#   scripts/bootstrap.sh run    build and start the game
+#   scripts/bootstrap.sh test   build and run every test headless
+#   scripts/bootstrap.sh build  build only
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="${SDV_BUILD_DIR:-$here/build}"
+jobs=$(nproc 2>/dev/null || echo 2)
+
+packages=(
+    cmake g++ make pkg-config
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
+    libsdl2-dev
+    googletest libgtest-dev
+    fonts-liberation
+)
+
+install_missing() {
+    local missing=()
+    for p in "${packages[@]}" "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" apt-get update -q
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+configure_and_build() {
+    local dir=$1; shift
+    if [ ! -f "$dir/CMakeCache.txt" ]; then
+        cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+    fi
+    cmake --build "$dir" -j "$jobs"
+}
+
+run_tests() {
+    export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+    export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+    ctest --test-dir "$1" --output-on-failure -j "$jobs" --timeout 300
+}
+
+case "${1:-}" in
+    run)
+        install_missing
+        configure_and_build "$build"
+        cd "$build/game"
+        exec ./sdvigayki
+        ;;
+    build)
+        install_missing
+        configure_and_build "$build"
+        ;;
+    test)
+        install_missing
+        configure_and_build "$build"
+        run_tests "$build"
+        ;;
+    *)
+        echo "usage: $0 run|test|build" >&2
+        exit 2
+        ;;
+esac

@@ -1,1 +1,19 @@
-int main() { return 0; }
+// Program start: the application, its three windows and the message loop.
+#include "platform/application.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
+
+int main(int argc, char** argv)
+{
+    platform::Application Application(argc, argv);
+    Application.setTitle("Sdvigayki");
+    try {
+        Application.createForm(Form1);
+        Application.createForm(Form2);
+        Application.createForm(Form3);
+    } catch (const platform::Exception& e) {
+        return platform::startupFailure(e);
+    }
+    return Application.run();
+}

@@ -1,0 +1,198 @@
+// The splash, and the About and How-to-play windows.
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+#include "tests/ui_fixture.h"
+
+namespace test {
+namespace {
+
+class Splash : public GameTest {
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        form1->Timer1->setEnabled(false);  // the test ticks it
+    }
+    QWidget* onTopOf(const QString& name)
+    {
+        QWidget* window = topLevel("Form1");
+        QWidget* w = widget("Form1", name);
+        return window->childAt(w->mapTo(window, w->rect().center()));
+    }
+    bool covered(const QString& name)
+    {
+        QWidget* panel = widget("Form1", "Panel1");
+        QWidget* top = onTopOf(name);
+        return top == panel || panel->isAncestorOf(top);
+    }
+};
+
+TEST_F(Splash, SpellsPresentsAndEndsOnTheEleventhTick)
+{
+    const char* const expected[] = {
+        "",  // tick 1: step 0
+        "P",
+        "P    R",
+        "P    R    E",
+        "P    R    E    S",
+        "P    R    E    S    E",
+        "P    R    E    S    E    N",
+        "P    R    E    S    E    N    T",
+        "P    R    E    S    E    N    T    S",
+        "P    R    E    S    E    N    T    S",  // step 9: unchanged
+    };
+    EXPECT_EQ(form1->splashstep, -1);
+    EXPECT_TRUE(covered("BitBtn1"));
+    for (int tick = 1; tick <= 10; ++tick) {
+        form1->Timer1Timer();
+        EXPECT_EQ(text("Label2"), QString::fromUtf8(expected[tick - 1])) << "tick " << tick;
+        EXPECT_TRUE(shown("Panel1")) << "tick " << tick;
+    }
+    form1->Timer1->setEnabled(true);
+    form1->Timer1Timer();
+    EXPECT_FALSE(shown("Panel1"));
+    EXPECT_FALSE(form1->Timer1->enabled());
+    EXPECT_FALSE(covered("BitBtn1"));
+
+    // Shown again later, the window counts on with no further effect.
+    form1->hide();
+    form1->show();
+    EXPECT_TRUE(form1->Timer1->enabled());
+    for (int tick = 0; tick < 20; ++tick)
+        form1->Timer1Timer();
+    EXPECT_FALSE(shown("Panel1"));
+    EXPECT_EQ(form1->splashstep, 30);
+}
+
+TEST_F(Splash, CoversTheWholeClientArea)
+{
+    QWidget* panel = widget("Form1", "Panel1");
+    EXPECT_EQ(panel->geometry(), QRect(0, 0, 352, 261));
+    EXPECT_TRUE(covered("rgtype"));
+    EXPECT_TRUE(covered("Label1"));
+    // The logo is drawn in the middle of its box, on black.
+    QImage shot = panel->grab().toImage();
+    EXPECT_EQ(shot.pixel(3, 3) & 0xffffff, 0u);
+}
+
+TEST_F(Splash, EnterAndMenuWorkUnderThePanel)
+{
+    key(Qt::Key_F2);
+    EXPECT_TRUE(shown("Panel1"));
+    key(Qt::Key_Return);  // the covered OK button has the focus
+    EXPECT_FALSE(shown("BitBtn1"));
+    EXPECT_TRUE(shown("button1"));
+    EXPECT_TRUE(covered("button1"));
+}
+
+class InfoWindows : public GameTest {
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        endSplash();
+    }
+    void triggerMenu(const QString& caption)
+    {
+        for (QAction* action : topLevel("Form1")->findChildren<QAction*>())
+            if (action->text() == caption) {
+                action->trigger();
+                return;
+            }
+        FAIL() << "no menu item " << caption.toStdString();
+    }
+    QStringList memoLines(TForm3& form) { return form.Memo1->lines(); }
+};
+
+TEST_F(InfoWindows, OpenFromTheHelpMenuWithTheirLook)
+{
+    struct Case {
+        const char* form;
+        const char* caption;
+        QSize client;
+    };
+    const Case cases[] = {
+        {"Form2", "О программе", {242, 177}},
+        {"Form3", "Как играть", {297, 260}},
+    };
+    triggerMenu(QStringLiteral("&О программе"));
+    key(Qt::Key_F1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        QWidget* window = topLevel(c.form);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->windowTitle(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(window->size(), c.client);
+        EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+        EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowSystemMenuHint));
+        EXPECT_EQ(window->palette().color(window->backgroundRole()), QColor(Qt::black));
+    }
+    EXPECT_EQ(text("Label1"), QStringLiteral("Выберите тип игры и нажмите ОК"));  // the game goes on beside them
+}
+
+TEST_F(InfoWindows, OkHidesAndTheWindowReopensWhereItWas)
+{
+    form3->show();
+    QWidget* window = topLevel("Form3");
+    QWidget* memo = window->findChild<QWidget*>("Memo1");
+    EXPECT_TRUE(memo == QApplication::focusWidget() || memo->isAncestorOf(QApplication::focusWidget()));
+    window->move(window->pos() + QPoint(30, 20));
+    const QPoint left = window->pos();
+    click(window->findChild<QWidget*>("Button1"));
+    EXPECT_FALSE(window->isVisible());
+    key(Qt::Key_F1);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->pos(), left);
+    EXPECT_EQ(QApplication::focusWidget(), window->findChild<QWidget*>("Button1"));
+}
+
+TEST_F(InfoWindows, HowToPlayTextAndTypedTextStays)
+{
+    const QStringList lines = memoLines(*form3);
+    ASSERT_EQ(lines.size(), 37);
+    EXPECT_EQ(lines[0], QStringLiteral("Вы что? В Сдвигайки играть не умеете? ;)"));
+    EXPECT_EQ(lines[5], QStringLiteral("\"прикручивание\" своего рисунка к "));
+    for (int i : {14, 16, 18})
+        EXPECT_EQ(lines[i], QString(65, '-'));
+    for (int i : {20, 22})
+        EXPECT_EQ(lines[i], QString(65, '-') + ' ');
+    EXPECT_TRUE(lines[9].contains(QChar(0x0425)));  // 200Х200 with the Cyrillic Kha
+    EXPECT_FALSE(lines[9].contains('X'));
+    EXPECT_EQ(lines[36], QStringLiteral("Пользуйтесь!"));
+
+    form3->show();
+    QWidget* memo = topLevel("Form3")->findChild<QWidget*>("Memo1");
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_TRUE(editor == memo || memo->isAncestorOf(editor));
+    QTest::keyClicks(editor, "abc");
+    form3->Button1Click();
+    form3->show();
+    EXPECT_TRUE(memoLines(*form3).join('\n').contains("abc"));
+}
+
+TEST_F(InfoWindows, AboutMemoIsReadOnly)
+{
+    form2->show();
+    const QStringList before = form2->Memo1->lines();
+    ASSERT_EQ(before.size(), 6);
+    EXPECT_EQ(before[0], QStringLiteral("Разработчик:"));
+    EXPECT_EQ(before[3], QStringLiteral("Отзывы присылайте по адресам:"));
+    QWidget* memo = topLevel("Form2")->findChild<QWidget*>("Memo1");
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_TRUE(editor == memo || memo->isAncestorOf(editor));
+    QTest::keyClicks(editor, "abc");
+    EXPECT_EQ(form2->Memo1->lines(), before);
+}
+
+TEST_F(InfoWindows, MenuShortcutsWorkWhileOneIsActive)
+{
+    form3->show();
+    QApplication::setActiveWindow(topLevel("Form3"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+    EXPECT_EQ(form1->game.soundon, 0);
+}
+
+}  // namespace
+}  // namespace test

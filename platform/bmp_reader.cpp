@@ -1,1 +1,390 @@
-// placeholder
+// Decodes BMP files of every common flavour into images, with the picture loader's errors.
+//
+// The decoder is our own rather than Qt's BMP plugin: Qt reports every failure the same way,
+// so cut-short and foreign files could not be told apart, it misdraws some of the flavours
+// drawing programs write, and a decoder built with the program can be fuzzed with it.
+//
+// Which error a broken file gets:
+//  - EReadError "Stream read error": the bytes so far are those of a bitmap, but the file
+//    ends before what its header promises: inside the file or info header, the bit masks,
+//    the colour table or the pixel data (including an RLE stream that stops before its last
+//    row), or the pixel data offset lies past the end.
+//  - EInvalidGraphic "Bitmap image is not valid": anything not "BM", a header size, bit
+//    depth, compression or plane count we do not know, sizes that are zero, negative or
+//    beyond kMaxSide / kMaxPixels, masks wider than a pixel, a colour count beyond 256,
+//    and RLE that draws outside the picture.
+#include "platform/bmp_reader.h"
+
+#include "platform/exception.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+namespace platform {
+namespace {
+
+constexpr std::int64_t kMaxSide = 16384;
+// 128 MB as 32-bit pixels, the same budget as Qt's own image reader allocates.
+constexpr std::int64_t kMaxPixels = std::int64_t{1} << 25;
+constexpr std::uint32_t kMaxHeaderSize = 4096;
+// A file larger than any picture within the pixel budget is not read into memory.
+constexpr qint64 kMaxFileSize = kMaxPixels * 4 + 65536;
+
+constexpr std::size_t kFileHeaderSize = 14;
+constexpr QRgb kBlack = 0xff000000;
+
+enum Compression : std::uint32_t {
+    kRgb = 0,
+    kRle8 = 1,
+    kRle4 = 2,
+    kBitFields = 3,
+    kAlphaBitFields = 6,
+};
+
+[[noreturn]] void notABitmap()
+{
+    throw EInvalidGraphic("Bitmap image is not valid");
+}
+
+[[noreturn]] void cutShort()
+{
+    throw EReadError("Stream read error");
+}
+
+// Little-endian reads; every read is checked by the caller through has().
+class Bytes {
+public:
+    explicit Bytes(std::span<const std::byte> bytes) : m_bytes(bytes) {}
+
+    std::size_t size() const { return m_bytes.size(); }
+    bool has(std::size_t offset, std::uint64_t count) const
+    {
+        return offset <= m_bytes.size() && count <= m_bytes.size() - offset;
+    }
+    std::uint32_t u8(std::size_t at) const { return std::to_integer<std::uint32_t>(m_bytes[at]); }
+    std::uint32_t u16(std::size_t at) const { return u8(at) | u8(at + 1) << 8; }
+    std::uint32_t u32(std::size_t at) const { return u16(at) | u16(at + 2) << 16; }
+
+private:
+    std::span<const std::byte> m_bytes;
+};
+
+// One colour channel of a bit-field pixel, scaled to 0..255.
+class Channel {
+public:
+    explicit Channel(std::uint32_t mask)
+        : m_mask(mask), m_shift(mask ? std::countr_zero(mask) : 0), m_max(mask >> m_shift) {}
+
+    bool present() const { return m_mask != 0; }
+    std::uint32_t of(std::uint32_t pixel) const
+    {
+        if (!m_max)
+            return 0;
+        const std::uint64_t value = (pixel & m_mask) >> m_shift;
+        return static_cast<std::uint32_t>((value * 255 + m_max / 2) / m_max);
+    }
+
+private:
+    std::uint32_t m_mask;
+    int m_shift;
+    std::uint32_t m_max;
+};
+
+struct Header {
+    std::int64_t width = 0;
+    std::int64_t height = 0;  // always positive; topDown holds the sign
+    bool topDown = false;
+    std::uint32_t bitCount = 0;
+    std::uint32_t compression = kRgb;
+    std::array<std::uint32_t, 4> masks{};  // red, green, blue, alpha
+    std::vector<QRgb> palette;
+    std::size_t dataOffset = 0;
+};
+
+bool isOneOf(std::uint32_t value, std::initializer_list<std::uint32_t> allowed)
+{
+    for (std::uint32_t a : allowed) {
+        if (value == a)
+            return true;
+    }
+    return false;
+}
+
+Header readHeader(const Bytes& in)
+{
+    if (!in.has(0, 18))
+        cutShort();
+    const std::uint32_t headerSize = in.u32(14);
+    // 12 is the OS/2 1.x core header; 16 to 64 bytes, apart from the Windows sizes 40, 52
+    // and 56, is the OS/2 2.x header, whose unused tail may be left out.
+    const bool core = headerSize == 12;
+    const bool os2 = (headerSize >= 16 && headerSize < 40) || headerSize == 64;
+    if (!core && headerSize < 16)
+        notABitmap();
+    if (headerSize > kMaxHeaderSize)
+        notABitmap();
+    if (!in.has(kFileHeaderSize, headerSize))
+        cutShort();
+
+    // A field the header is too short to hold reads as zero.
+    const auto field = [&](std::size_t at) -> std::uint32_t {
+        return at + 4 <= headerSize ? in.u32(kFileHeaderSize + at) : 0;
+    };
+
+    Header h;
+    std::uint32_t planes = 0;
+    std::int64_t height = 0;
+    std::uint32_t colorsUsed = 0;
+    if (core) {
+        h.width = in.u16(18);
+        height = in.u16(20);
+        planes = in.u16(22);
+        h.bitCount = in.u16(24);
+    } else {
+        h.width = static_cast<std::int32_t>(field(4));
+        height = static_cast<std::int32_t>(field(8));
+        planes = in.u16(26);
+        h.bitCount = in.u16(28);
+        h.compression = field(16);
+        colorsUsed = field(32);
+    }
+    h.topDown = height < 0;
+    h.height = height < 0 ? -height : height;
+
+    if (planes != 1 || h.width <= 0 || h.height <= 0 || h.width > kMaxSide || h.height > kMaxSide
+        || h.width * h.height > kMaxPixels)
+        notABitmap();
+    if (!isOneOf(h.bitCount, core ? std::initializer_list<std::uint32_t>{1, 4, 8, 24}
+                                  : std::initializer_list<std::uint32_t>{1, 4, 8, 16, 24, 32}))
+        notABitmap();
+    // OS/2 2.x uses 3 and 4 for Huffman and RLE24, which no drawing program writes.
+    const bool compressionFits = (h.compression == kRgb)
+        || (h.compression == kRle8 && h.bitCount == 8)
+        || (h.compression == kRle4 && h.bitCount == 4)
+        || (!os2 && isOneOf(h.compression, {kBitFields, kAlphaBitFields})
+            && isOneOf(h.bitCount, {16, 32}));
+    if (!compressionFits)
+        notABitmap();
+
+    // The bit masks sit in the header from 52 bytes on, else right after it.
+    std::size_t tableStart = kFileHeaderSize + headerSize;
+    if (h.compression == kBitFields || h.compression == kAlphaBitFields) {
+        const int maskCount = h.compression == kAlphaBitFields ? 4 : 3;
+        if (headerSize >= 52) {
+            for (int i = 0; i < 4; ++i)
+                h.masks[i] = field(40 + 4 * i);
+            if (h.compression == kBitFields && headerSize < 56)
+                h.masks[3] = 0;
+        } else {
+            if (!in.has(tableStart, 4 * maskCount))
+                cutShort();
+            for (int i = 0; i < maskCount; ++i)
+                h.masks[i] = in.u32(tableStart + 4 * i);
+            tableStart += 4 * maskCount;
+        }
+        const std::uint64_t pixelMask = (std::uint64_t{1} << h.bitCount) - 1;
+        for (std::uint32_t m : h.masks) {
+            if (m & ~pixelMask)
+                notABitmap();
+        }
+    } else if (h.bitCount == 16) {
+        h.masks = {0x7c00, 0x03e0, 0x001f, 0};
+    } else if (h.bitCount == 32) {
+        h.masks = {0x00ff0000, 0x0000ff00, 0x000000ff, 0};
+    }
+
+    // The pixels start where the file header says, unless that points into the headers.
+    const std::uint32_t offBits = in.u32(10);
+    const std::size_t entrySize = core ? 3 : 4;
+    std::uint64_t entries = 0;
+    if (h.bitCount <= 8) {
+        if (colorsUsed > 256)
+            notABitmap();
+        const std::uint32_t full = 1u << h.bitCount;
+        entries = colorsUsed == 0 || colorsUsed > full ? full : colorsUsed;
+    }
+    if (offBits >= tableStart) {
+        h.dataOffset = offBits;
+        // A colour table that runs into the pixels is as short as the room before them.
+        entries = std::min<std::uint64_t>(entries, (offBits - tableStart) / entrySize);
+    } else {
+        h.dataOffset = tableStart + entries * entrySize;
+    }
+    if (!in.has(tableStart, entries * entrySize))
+        cutShort();
+    h.palette.reserve(entries);
+    for (std::size_t i = 0; i < entries; ++i) {
+        const std::size_t at = tableStart + i * entrySize;
+        h.palette.push_back(qRgb(in.u8(at + 2), in.u8(at + 1), in.u8(at)));
+    }
+    if (h.dataOffset > in.size())
+        cutShort();
+    return h;
+}
+
+QRgb colourAt(const std::vector<QRgb>& palette, std::uint32_t index)
+{
+    return index < palette.size() ? palette[index] : kBlack;  // beyond a short table
+}
+
+QImage blankImage(const Header& h, QImage::Format format)
+{
+    QImage image(static_cast<int>(h.width), static_cast<int>(h.height), format);
+    if (image.isNull())
+        notABitmap();  // no memory for a picture within the budget
+    return image;
+}
+
+QRgb* rowOf(QImage& image, const Header& h, std::int64_t fileRow)
+{
+    const std::int64_t y = h.topDown ? fileRow : h.height - 1 - fileRow;
+    return reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y)));
+}
+
+QImage decodeUncompressed(const Bytes& in, const Header& h)
+{
+    const std::int64_t rowBits = h.width * h.bitCount;
+    const std::int64_t stride = (rowBits + 31) / 32 * 4;
+    // The last row's padding is often left out.
+    if (!in.has(h.dataOffset, stride * (h.height - 1) + (rowBits + 7) / 8))
+        cutShort();
+
+    const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]), alpha(h.masks[3]);
+    QImage image = blankImage(h, alpha.present() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    bool anyAlpha = false;
+    for (std::int64_t r = 0; r < h.height; ++r) {
+        const std::size_t row = h.dataOffset + static_cast<std::size_t>(r * stride);
+        QRgb* out = rowOf(image, h, r);
+        for (std::int64_t x = 0; x < h.width; ++x) {
+            const std::size_t bit = static_cast<std::size_t>(x * h.bitCount);
+            const std::size_t at = row + bit / 8;
+            switch (h.bitCount) {
+            case 1:
+            case 4:
+            case 8: {
+                const std::uint32_t shift = 8 - h.bitCount - bit % 8;
+                const std::uint32_t index = (in.u8(at) >> shift) & ((1u << h.bitCount) - 1);
+                out[x] = colourAt(h.palette, index);
+                break;
+            }
+            case 24:
+                out[x] = qRgb(in.u8(at + 2), in.u8(at + 1), in.u8(at));
+                break;
+            default: {
+                const std::uint32_t pixel = h.bitCount == 16 ? in.u16(at) : in.u32(at);
+                const std::uint32_t a = alpha.present() ? alpha.of(pixel) : 255;
+                anyAlpha = anyAlpha || a != 0;
+                out[x] = qRgba(red.of(pixel), green.of(pixel), blue.of(pixel), a);
+            }
+            }
+        }
+    }
+    // Many writers leave the alpha bits at zero in a picture that is meant to be opaque.
+    if (alpha.present() && !anyAlpha) {
+        for (int y = 0; y < image.height(); ++y) {
+            QRgb* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                out[x] |= kBlack;
+        }
+        image.reinterpretAsFormat(QImage::Format_RGB32);
+    }
+    return image;
+}
+
+// Pixels the stream skips keep the first colour of the table, as in a zeroed index buffer.
+QImage decodeRle(const Bytes& in, const Header& h)
+{
+    const bool four = h.compression == kRle4;
+    QImage image = blankImage(h, QImage::Format_RGB32);
+    image.fill(colourAt(h.palette, 0));
+
+    std::size_t at = h.dataOffset;
+    std::int64_t x = 0;
+    std::int64_t row = 0;
+    // A run that overshoots the right edge is clipped, as odd widths in RLE4 often make it.
+    const auto put = [&](std::uint32_t index) {
+        if (x < h.width)
+            rowOf(image, h, row)[x] = colourAt(h.palette, index);
+        ++x;
+    };
+    for (;;) {
+        if (!in.has(at, 2)) {
+            // The end-of-picture mark may be missing once every row is drawn.
+            if (row >= h.height || (row == h.height - 1 && x >= h.width))
+                break;
+            cutShort();
+        }
+        const std::uint32_t count = in.u8(at);
+        const std::uint32_t value = in.u8(at + 1);
+        at += 2;
+        if (count > 0) {
+            if (row >= h.height)
+                notABitmap();
+            for (std::uint32_t i = 0; i < count; ++i)
+                put(four ? (i % 2 ? value & 0x0f : value >> 4) : value);
+            continue;
+        }
+        if (value == 0) {  // end of line
+            x = 0;
+            ++row;
+        } else if (value == 1) {  // end of picture
+            break;
+        } else if (value == 2) {  // skip right and on by rows
+            if (!in.has(at, 2))
+                cutShort();
+            x += in.u8(at);
+            row += in.u8(at + 1);
+            at += 2;
+            if (x > h.width || row > h.height)
+                notABitmap();
+        } else {  // a literal run of `value` pixels, padded to whole words
+            const std::uint32_t bytes = four ? (value + 1) / 2 : value;
+            if (!in.has(at, bytes + bytes % 2))
+                cutShort();
+            if (row >= h.height)
+                notABitmap();
+            for (std::uint32_t i = 0; i < value; ++i) {
+                const std::uint32_t byte = in.u8(at + (four ? i / 2 : i));
+                put(four ? (i % 2 ? byte & 0x0f : byte >> 4) : byte);
+            }
+            at += bytes + bytes % 2;
+        }
+    }
+    return image;
+}
+
+}  // namespace
+
+QImage readBmp(std::span<const std::byte> bytes)
+{
+    if (bytes.empty())
+        return QImage();
+    const Bytes in(bytes);
+    // What is there must begin like a bitmap before a short file counts as cut short.
+    if (in.u8(0) != 'B' || (in.size() > 1 && in.u8(1) != 'M'))
+        notABitmap();
+    const Header h = readHeader(in);
+    return h.compression == kRle8 || h.compression == kRle4 ? decodeRle(in, h)
+                                                            : decodeUncompressed(in, h);
+}
+
+QImage readBmpFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFOpenError("Cannot open file " + fileName.toStdString());
+    if (file.size() > kMaxFileSize)
+        notABitmap();
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        cutShort();
+    return readBmp(std::as_bytes(std::span(data.constData(), static_cast<std::size_t>(data.size()))));
+}
+
+}  // namespace platform

@@ -1,0 +1,16 @@
+// sdvigayki-make-custom: makes the picture set "Пользователя" from any picture.
+#include "tools/custom_set.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    // Qt Core only: reading and scaling pictures needs no display.
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    customset::FolderOps folder;
+    return customset::makeCustom(QCoreApplication::arguments().mid(1), out, err, folder);
+}

@@ -26,7 +26,7 @@ QImage logo()
     p.setRenderHint(QPainter::Antialiasing);
 
     // The name on two lines: the words before the last one large, the last one under them on the right.
-    const QString name = QString::fromUtf8(assets::makerName);
+    const QString name = QString::fromUtf8(settings::makerName);
     const qsizetype split = name.lastIndexOf(' ');
     const QString head = split > 0 ? name.left(split) : name;
     const QString tail = split > 0 ? name.mid(split + 1) : QString();

@@ -1,1 +1,204 @@
-// placeholder
+// The media player: a decoded WAV in memory, fed to an SDL audio device by its callback.
+#include "platform/media_player.h"
+
+#include "platform/exception.h"
+#include "platform/wav_decoder.h"
+
+#include <QFile>
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <span>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+const char kNoDeviceOpen[] = "No MCI device open";
+const char kFileNotFound[] =
+    "The specified file cannot be found. Make sure the path and filename are correct.";
+const char kCannotOpenFile[] =
+    "The specified file cannot be opened. Make sure it is not in use by another program "
+    "and that you have permission to read it.";
+const char kNotPlayable[] =
+    "The specified file cannot be played on the specified MCI device. "
+    "The file may be corrupt, or not in the correct format.";
+
+// Far more than any sound of kMaxSeconds in a format the decoder takes.
+constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
+
+constexpr Uint16 kBufferFrames = 512;  // about 11 ms, so a click starts at once
+
+using Clock = std::chrono::steady_clock;
+
+// SDL takes no signals and starts no video; a machine where audio fails to start
+// is tried once and then plays silently.
+bool audioOutputStarted()
+{
+    static const bool started = [] {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    }();
+    return started;
+}
+
+std::vector<float> readSound(const QString& fileName)
+{
+    QFile file(fileName);
+    if (fileName.isEmpty() || !file.exists())
+        throw EMCIDeviceError(kFileNotFound);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EMCIDeviceError(kCannotOpenFile);
+    if (file.size() > kMaxFileSize)
+        throw EMCIDeviceError(kNotPlayable);
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EMCIDeviceError(kCannotOpenFile);
+    return detail::decodeWav(std::as_bytes(std::span(bytes.constData(), bytes.size())));
+}
+
+}  // namespace
+
+struct TMediaPlayer::Device {
+    std::vector<float> samples;  // interleaved at detail::kOutputRate
+    std::size_t position = 0;    // the next sample to play
+    bool running = false;
+
+    // 0 when there is no audio output: the clock then moves the position.
+    SDL_AudioDeviceID output = 0;
+    Clock::time_point startedAt;
+    std::size_t startedFrom = 0;
+
+    ~Device()
+    {
+        if (output != 0)
+            SDL_CloseAudioDevice(output);  // waits for the callback to return
+    }
+
+    // On SDL's audio thread, with the device locked.
+    static void SDLCALL fill(void* self, Uint8* stream, int length)
+    {
+        Device& d = *static_cast<Device*>(self);
+        float* out = reinterpret_cast<float*>(stream);
+        const std::size_t wanted = static_cast<std::size_t>(length) / sizeof(float);
+        std::size_t copied = 0;
+        if (d.running) {
+            copied = std::min(wanted, d.samples.size() - d.position);
+            std::copy_n(d.samples.data() + d.position, copied, out);
+            d.position += copied;
+            d.running = d.position < d.samples.size();
+        }
+        std::fill(out + copied, out + wanted, 0.0f);
+    }
+
+    void advanceSilently()
+    {
+        if (output != 0 || !running)
+            return;
+        const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
+            Clock::now() - startedAt);
+        const auto played = static_cast<std::size_t>(
+            elapsed.count() * detail::kOutputRate / 1000000 * detail::kOutputChannels);
+        position = std::min(samples.size(), startedFrom + played);
+        running = position < samples.size();
+    }
+};
+
+namespace {
+
+class DeviceLock {
+public:
+    explicit DeviceLock(SDL_AudioDeviceID output) : m_output(output)
+    {
+        if (m_output != 0)
+            SDL_LockAudioDevice(m_output);
+    }
+    ~DeviceLock()
+    {
+        if (m_output != 0)
+            SDL_UnlockAudioDevice(m_output);
+    }
+    DeviceLock(const DeviceLock&) = delete;
+    DeviceLock& operator=(const DeviceLock&) = delete;
+
+private:
+    SDL_AudioDeviceID m_output;
+};
+
+}  // namespace
+
+TMediaPlayer::TMediaPlayer() = default;
+
+TMediaPlayer::~TMediaPlayer() = default;
+
+QString TMediaPlayer::fileName() const
+{
+    return m_fileName;
+}
+
+void TMediaPlayer::setFileName(const QString& name)
+{
+    m_fileName = name;
+}
+
+void TMediaPlayer::open()
+{
+    close();
+    auto device = std::make_unique<Device>();
+    device->samples = readSound(m_fileName);
+    if (audioOutputStarted()) {
+        SDL_AudioSpec wanted{};
+        wanted.freq = detail::kOutputRate;
+        wanted.format = AUDIO_F32SYS;
+        wanted.channels = detail::kOutputChannels;
+        wanted.samples = kBufferFrames;
+        wanted.callback = &Device::fill;
+        wanted.userdata = device.get();
+        // SDL converts to whatever the hardware takes; a device that cannot be
+        // opened leaves the player silent rather than failing.
+        device->output = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+        if (device->output != 0)
+            SDL_PauseAudioDevice(device->output, 0);  // silence until played
+    }
+    m_device = std::move(device);
+}
+
+void TMediaPlayer::close()
+{
+    m_device.reset();
+}
+
+void TMediaPlayer::play()
+{
+    if (!m_device)
+        throw EMCIDeviceError(kNoDeviceOpen);
+    Device& d = *m_device;
+    DeviceLock lock(d.output);
+    d.advanceSilently();
+    if (d.running)
+        return;
+    if (d.position >= d.samples.size())
+        d.position = 0;
+    d.running = true;
+    d.startedAt = Clock::now();
+    d.startedFrom = d.position;
+}
+
+bool TMediaPlayer::isOpen() const
+{
+    return m_device != nullptr;
+}
+
+bool TMediaPlayer::playing() const
+{
+    if (!m_device)
+        return false;
+    DeviceLock lock(m_device->output);
+    m_device->advanceSilently();
+    return m_device->running;
+}
+
+}  // namespace platform

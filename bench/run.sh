@@ -55,8 +55,12 @@ fi
 cmake --build "$build" -j "$jobs" --target xbench core_bench bare_qt
 game="$build/game/sdvigayki"
 if ! cmake --build "$build" -j "$jobs" >"$build/game-build.log" 2>&1; then
-    echo "The game did not build (see $build/game-build.log); measuring the baselines only."
-    game=""
+    if [ -x "$game" ]; then
+        echo "The game did not build (see $build/game-build.log); measuring its last build."
+    else
+        echo "The game did not build (see $build/game-build.log); measuring the baselines only."
+        game=""
+    fi
 fi
 
 xbench="$build/bench/xbench"

@@ -512,6 +512,12 @@ int run(const Options& o)
 
     pid_t pid = g_child;
     auto mem = readKeyed("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    if (const char* maps = std::getenv("XBENCH_MAPS")) {
+        // What the program has mapped once settled, for finding what it loads.
+        std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+        std::ofstream out(maps);
+        out << in.rdbuf();
+    }
 
     // Idle.
     size_t idleFrom = screen.log().size();
@@ -681,12 +687,21 @@ int table(const std::string& path, const std::vector<std::string>& baselines)
     auto cell = [](const std::vector<double>& v) {
         if (v.empty())
             return std::string("-");
-        char buf[96];
-        std::snprintf(buf, sizeof buf, "%.3g [%.3g-%.3g]", median(v), *std::min_element(v.begin(), v.end()),
-                      *std::max_element(v.begin(), v.end()));
-        return std::string(buf);
+        auto num = [](double x) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, std::fabs(x) >= 100 ? "%.0f" : "%.3g", x);
+            return std::string(buf);
+        };
+        return num(median(v)) + " [" + num(*std::min_element(v.begin(), v.end())) + "–" +
+               num(*std::max_element(v.begin(), v.end())) + "]";
     };
-    std::printf("median [min-max]; runs per label:");
+    // A ratio column for every label against every baseline, a baseline only against the ones before it.
+    auto compared = [&](const std::string& l, const std::string& b) {
+        auto lb = std::find(baselines.begin(), baselines.end(), l);
+        auto bb = std::find(baselines.begin(), baselines.end(), b);
+        return l != b && (lb == baselines.end() || lb < bb) && std::find(labels.begin(), labels.end(), b) != labels.end();
+    };
+    std::printf("median [min–max]; runs per label:");
     for (const std::string& l : labels)
         std::printf(" %s %zu", l.c_str(), data[l]["first_paint_ms"].size());
     std::printf("\n\n| metric |");
@@ -694,14 +709,14 @@ int table(const std::string& path, const std::vector<std::string>& baselines)
         std::printf(" %s |", l.c_str());
     for (const std::string& b : baselines)
         for (const std::string& l : labels)
-            if (l != b && std::find(baselines.begin(), baselines.end(), l) == baselines.end())
+            if (compared(l, b))
                 std::printf(" %s / %s |", l.c_str(), b.c_str());
     std::printf("\n|---|");
     for (size_t i = 0; i < labels.size(); ++i)
         std::printf("---|");
     for (const std::string& b : baselines)
         for (const std::string& l : labels)
-            if (l != b && std::find(baselines.begin(), baselines.end(), l) == baselines.end())
+            if (compared(l, b))
                 std::printf("---|");
     std::printf("\n");
     for (auto& [key, title] : metrics) {
@@ -715,7 +730,7 @@ int table(const std::string& path, const std::vector<std::string>& baselines)
             std::printf(" %s |", cell(data[l][key]).c_str());
         for (const std::string& b : baselines)
             for (const std::string& l : labels) {
-                if (l == b || std::find(baselines.begin(), baselines.end(), l) != baselines.end())
+                if (!compared(l, b))
                     continue;
                 const auto& mine = data[l][key];
                 const auto& theirs = data[b][key];

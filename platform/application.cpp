@@ -1,1 +1,154 @@
-// placeholder
+// The application object: Qt set up for the classic look, the forms, the loop and the error reports.
+#include "platform/application.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QFont>
+#include <QMessageBox>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+
+#include "platform/form.h"
+
+#if defined(_MSC_VER)
+#include <intrin.h>
+#endif
+
+namespace platform {
+
+namespace {
+
+Application* g_instance = nullptr;
+
+// The system colours of the classic Windows scheme, so that bevels, frames and
+// the default button face look as the original windows did.
+QPalette classicPalette()
+{
+    const QColor face(0xd4, 0xd0, 0xc8);
+    const QColor shadow(0x80, 0x80, 0x80);
+    QPalette palette(Qt::black, face, Qt::white, shadow, QColor(0xa0, 0xa0, 0xa0), Qt::black, Qt::white,
+                     Qt::white, face);
+    palette.setColor(QPalette::Midlight, QColor(0xe0, 0xe0, 0xe0));
+    palette.setColor(QPalette::Shadow, QColor(0x40, 0x40, 0x40));
+    palette.setColor(QPalette::Highlight, QColor(0x0a, 0x24, 0x6a));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::ToolTipBase, QColor(0xff, 0xff, 0xe1));
+    palette.setColor(QPalette::ToolTipText, Qt::black);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, shadow);
+    palette.setColor(QPalette::Disabled, QPalette::Base, face);
+    return palette;
+}
+
+void showStopBox(const QString& caption, const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);  // a file name may hold '<'
+    box.exec();
+}
+
+}  // namespace
+
+Application::Application(int& argc, char** argv)
+{
+    m_qt = std::make_unique<QApplication>(argc, argv);
+    // The main window's closing ends the loop, whatever other windows are open.
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (QStyle* style = QStyleFactory::create("Windows"))
+        QApplication::setStyle(style);
+    QApplication::setPalette(classicPalette());
+    // The game names Windows faces; these stand in with the same metrics.
+    QFont::insertSubstitution("Arial", "Liberation Sans");
+    QFont::insertSubstitution("Times New Roman", "Liberation Serif");
+    QFont::insertSubstitution("MS Sans Serif", "Liberation Sans");
+    QFont systemFont("MS Sans Serif");
+    systemFont.setPixelSize(11);
+    QApplication::setFont(systemFont);
+    g_instance = this;
+}
+
+Application::~Application()
+{
+    while (!m_forms.empty())
+        m_forms.pop_back();
+    g_instance = nullptr;
+    m_qt.reset();
+}
+
+Application& Application::instance()
+{
+    return *g_instance;
+}
+
+void Application::setTitle(const QString& title)
+{
+    m_title = title;
+}
+
+QString Application::title() const
+{
+    return m_title;
+}
+
+TForm* Application::mainForm() const
+{
+    return m_forms.empty() ? nullptr : m_forms.front().get();
+}
+
+int Application::run()
+{
+    if (TForm* form = mainForm())
+        form->show();
+    return QApplication::exec();
+}
+
+void Application::dispatch(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const Exception& e) {
+        showException(e);
+    } catch (const std::exception& e) {
+        // Not ours, but an exception leaving a Qt slot is undefined behaviour: report it the same way.
+        showStopBox(m_title, reportText(QString::fromUtf8(e.what())));
+    }
+}
+
+void Application::showException(const Exception& e)
+{
+    showStopBox(m_title, reportText(QString::fromUtf8(e.what())));
+}
+
+QString Application::reportText(const QString& message)
+{
+    // Compared as UTF-16 code units, so a Cyrillic last letter counts as above '.'.
+    if (!message.isEmpty() && message.back().unicode() > u'.')
+        return message + u'.';
+    return message;
+}
+
+void Application::adopt(std::unique_ptr<TForm> form)
+{
+    m_forms.push_back(std::move(form));
+}
+
+QString startupFailureText(const Exception& e)
+{
+#if defined(_MSC_VER)
+    const auto address = reinterpret_cast<quintptr>(_ReturnAddress());
+#else
+    const auto address = reinterpret_cast<quintptr>(__builtin_return_address(0));
+#endif
+    const QString module = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    return "Exception " + QString::fromLatin1(e.className()) + " in module " + module + " at " +
+           QString::number(address, 16).toUpper().rightJustified(8, u'0') + ".\n" + QString::fromUtf8(e.what());
+}
+
+int startupFailure(const Exception& e)
+{
+    showStopBox("Application Error", startupFailureText(e));
+    return 1;
+}
+
+}  // namespace platform

@@ -1,1 +1,639 @@
-// placeholder
+// The controls over Qt widgets: stacking, fonts and colours, and each kind's look and events.
+#include "platform/controls.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <algorithm>
+#include <tuple>
+
+#include "platform/application.h"
+#include "platform/bmp_reader.h"
+#include "platform/widget_support.h"
+
+namespace platform {
+
+namespace {
+
+const char* const kLayerProperty = "sdvLayer";
+const char* const kCreationProperty = "sdvCreation";
+const char* const kTabOrderProperty = "sdvTabOrder";
+
+const QColor kHighlight(0xff, 0xff, 0xff);
+const QColor kShadow(0x80, 0x80, 0x80);
+
+qint64 g_created = 0;
+
+bool isWindowed(const QWidget* widget)
+{
+    return widget->property(kLayerProperty).toInt() == 1;
+}
+
+// Qt stacks siblings in creation order alone; the original platform painted
+// graphic controls on their parent, under every child window.
+void placeInLayer(QWidget* widget, bool windowed)
+{
+    if (windowed) {
+        widget->raise();
+        return;
+    }
+    for (QObject* sibling : widget->parentWidget()->children()) {
+        auto* other = qobject_cast<QWidget*>(sibling);
+        if (other && other != widget && isWindowed(other)) {
+            widget->stackUnder(other);
+            return;
+        }
+    }
+    widget->raise();
+}
+
+void setTextColor(QWidget* widget, const QColor& color)
+{
+    QPalette palette = widget->palette();
+    // Disabled text keeps the style's grey.
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            palette.setColor(group, role, color);
+    widget->setPalette(palette);
+}
+
+// A focused control that disappears leaves the focus with its form, as the
+// original did; Qt would hand it to the next control, which Enter would then press.
+void releaseFocus(QWidget* widget)
+{
+    QWidget* focused = widget->window()->focusWidget();
+    if (focused && (focused == widget || widget->isAncestorOf(focused)))
+        widget->window()->setFocus(Qt::OtherFocusReason);
+}
+
+std::function<void()> dispatched(std::function<void()> handler)
+{
+    return [handler = std::move(handler)] { Application::instance().dispatch(handler); };
+}
+
+class ImageBox : public QWidget {
+public:
+    QImage picture;
+    bool centered = false;
+    std::function<void()> onClick;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (picture.isNull())
+            return;
+        QPainter painter(this);
+        const QPoint origin = centered ? QPoint((width() - picture.width()) / 2, (height() - picture.height()) / 2)
+                                       : QPoint(0, 0);
+        painter.drawImage(origin, picture);
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        m_pressed = event->button() == Qt::LeftButton;
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+        m_pressed = false;
+        if (click && onClick)
+            Application::instance().dispatch(onClick);
+    }
+
+private:
+    bool m_pressed = false;
+};
+
+class LabelBox : public QLabel {
+public:
+    bool autoSize = false;
+    void fit()
+    {
+        if (autoSize)
+            resize(sizeHint());
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            fit();
+    }
+};
+
+class BevelBox : public QWidget {
+public:
+    BevelBox(TBevel::Shape shape, TBevel::Style style) : m_shape(shape), m_style(style) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const bool lowered = m_style == TBevel::Style::Lowered;
+        const QColor& topLeft = lowered ? kShadow : kHighlight;
+        const QColor& bottomRight = lowered ? kHighlight : kShadow;
+        if (m_shape == TBevel::Shape::Box) {
+            drawEdge(painter, QRect(0, 0, width(), height()), topLeft, bottomRight);
+        } else {
+            // Two rectangles one pixel apart: an etched line when lowered, a ridge when raised.
+            drawEdge(painter, QRect(1, 1, width() - 1, height() - 1), bottomRight, bottomRight);
+            drawEdge(painter, QRect(0, 0, width() - 1, height() - 1), topLeft, topLeft);
+        }
+    }
+
+private:
+    static void drawEdge(QPainter& painter, const QRect& r, const QColor& topLeft, const QColor& bottomRight)
+    {
+        const int right = r.left() + r.width() - 1;
+        const int bottom = r.top() + r.height() - 1;
+        painter.setPen(topLeft);
+        painter.drawLine(r.left(), r.top(), right, r.top());
+        painter.drawLine(r.left(), r.top(), r.left(), bottom);
+        painter.setPen(bottomRight);
+        painter.drawLine(right, r.top(), right, bottom);
+        painter.drawLine(r.left(), bottom, right, bottom);
+    }
+
+    TBevel::Shape m_shape;
+    TBevel::Style m_style;
+};
+
+class PanelBox : public QWidget {
+public:
+    bool filling = false;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const int right = width() - 1;
+        const int bottom = height() - 1;
+        painter.setPen(kHighlight);
+        painter.drawLine(0, 0, right, 0);
+        painter.drawLine(0, 0, 0, bottom);
+        painter.setPen(kShadow);
+        painter.drawLine(right, 0, right, bottom);
+        painter.drawLine(0, bottom, right, bottom);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (filling && watched == parentWidget() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return false;
+    }
+};
+
+class RadioGroupBox : public QGroupBox {
+public:
+    RadioGroupBox(const QString& caption, const QStringList& items) : QGroupBox(caption)
+    {
+        m_group.setExclusive(true);
+        for (const QString& item : items) {
+            auto* button = new QRadioButton(item, this);
+            m_group.addButton(button, int(m_buttons.size()));
+            m_buttons.push_back(button);
+        }
+        connect(&m_group, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+            if (checked && !m_settingIndex && onClick)
+                Application::instance().dispatch(onClick);
+        });
+    }
+
+    int itemIndex() const { return m_group.checkedId(); }
+    void setItemIndex(int index)
+    {
+        m_settingIndex = true;
+        if (index >= 0 && index < int(m_buttons.size())) {
+            m_buttons[index]->setChecked(true);
+        } else if (QAbstractButton* checked = m_group.checkedButton()) {
+            m_group.setExclusive(false);
+            checked->setChecked(false);
+            m_group.setExclusive(true);
+        }
+        m_settingIndex = false;
+    }
+
+    std::function<void()> onClick;
+
+protected:
+    // The items share the height under the caption evenly, one column.
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QGroupBox::resizeEvent(event);
+        arrange();
+    }
+    void changeEvent(QEvent* event) override
+    {
+        QGroupBox::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            arrange();
+    }
+
+private:
+    void arrange()
+    {
+        if (m_buttons.empty())
+            return;
+        const int captionHeight = fontMetrics().height();
+        const int count = int(m_buttons.size());
+        const int available = height() - captionHeight - 5;
+        const int rowHeight = std::max(1, available / count);
+        const int top = captionHeight + 1 + (available % count) / 2;
+        for (int i = 0; i < count; ++i)
+            m_buttons[i]->setGeometry(8, top + i * rowHeight, width() - 16, rowHeight);
+    }
+
+    QButtonGroup m_group;
+    std::vector<QRadioButton*> m_buttons;
+    bool m_settingIndex = false;
+};
+
+class MemoEdit : public QTextEdit {
+protected:
+    // The memo keeps Enter and Esc even when read-only, so they never reach the form's default button.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        QTextEdit::keyPressEvent(event);
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+            event->accept();
+            break;
+        default:
+            break;
+        }
+    }
+};
+
+// The OK kind's glyph: a green check mark, drawn here.
+QIcon checkMarkGlyph()
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    const QPolygon mark({QPoint(2, 8), QPoint(6, 12), QPoint(13, 3)});
+    painter.setPen(QPen(QColor(0x00, 0x40, 0x00), 3, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    painter.drawPolyline(mark.translated(1, 1));
+    painter.setPen(QPen(QColor(0x00, 0xa0, 0x00), 3, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    painter.drawPolyline(mark);
+    painter.setPen(QPen(QColor(0x80, 0xe8, 0x80), 1));
+    painter.drawPolyline(mark.translated(0, -1));
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
+void applyFont(QWidget* widget, const Font& font)
+{
+    QFont qfont = widget->parentWidget() ? widget->parentWidget()->font() : widget->font();
+    if (!font.face.isEmpty())
+        qfont.setFamily(font.face);
+    if (font.height > 0)
+        qfont.setPixelSize(font.height);
+    qfont.setBold(font.bold);
+    qfont.setItalic(font.italic);
+    widget->setFont(qfont);
+    setTextColor(widget, font.color);
+}
+
+QWidget* focusTarget(QWidget* controlWidget)
+{
+    if (controlWidget->focusPolicy() & Qt::TabFocus)
+        return controlWidget;
+    if (auto* group = qobject_cast<QGroupBox*>(controlWidget)) {
+        const QList<QRadioButton*> items = group->findChildren<QRadioButton*>();
+        for (QRadioButton* item : items)
+            if (item->isChecked())
+                return item;
+        return items.isEmpty() ? nullptr : items.front();
+    }
+    return nullptr;
+}
+
+std::vector<QWidget*> controlsInTabOrder(QWidget* client)
+{
+    std::vector<QWidget*> controls;
+    for (QWidget* widget : client->findChildren<QWidget*>())
+        if (widget->property(kCreationProperty).isValid())
+            controls.push_back(widget);
+    auto key = [](const QWidget* w) {
+        const QVariant order = w->property(kTabOrderProperty);
+        return std::make_tuple(!order.isValid(), order.toInt(), w->property(kCreationProperty).toLongLong());
+    };
+    std::stable_sort(controls.begin(), controls.end(), [&](QWidget* a, QWidget* b) { return key(a) < key(b); });
+    return controls;
+}
+
+// --- TControl, TContainer -------------------------------------------------
+
+TControl::TControl(TContainer& parent, QWidget* widget, const QString& name, const Bounds& bounds, Layer layer)
+    : m_widget(widget)
+{
+    widget->setParent(parent.m_client);
+    widget->setObjectName(name);
+    widget->setGeometry(bounds.left, bounds.top, bounds.width, bounds.height);
+    widget->setProperty(kLayerProperty, layer == Layer::Windowed ? 1 : 0);
+    widget->setProperty(kCreationProperty, ++g_created);
+    placeInLayer(widget, layer == Layer::Windowed);
+    widget->setVisible(true);
+}
+
+// The widget belongs to its parent's tree and goes with the form.
+TControl::~TControl() = default;
+
+void TControl::show()
+{
+    m_widget->setVisible(true);
+}
+
+void TControl::hide()
+{
+    setVisible(false);
+}
+
+void TControl::setVisible(bool visible)
+{
+    if (!visible)
+        releaseFocus(m_widget);
+    m_widget->setVisible(visible);
+}
+
+bool TControl::visible() const
+{
+    return m_widget->isVisibleTo(m_widget->parentWidget());
+}
+
+void TControl::setEnabled(bool enabled)
+{
+    if (!enabled)
+        releaseFocus(m_widget);
+    m_widget->setEnabled(enabled);
+}
+
+bool TControl::enabled() const
+{
+    return m_widget->isEnabledTo(m_widget->parentWidget());
+}
+
+void TControl::setFont(const Font& font)
+{
+    applyFont(m_widget, font);
+}
+
+void TControl::setTabOrder(int order)
+{
+    m_widget->setProperty(kTabOrderProperty, order);
+}
+
+TContainer::~TContainer() = default;
+
+// --- TButton, TBitBtn ------------------------------------------------------
+
+namespace {
+
+QPushButton* newPushButton()
+{
+    auto* button = new QPushButton;
+    button->setFocusPolicy(Qt::StrongFocus);
+    // Outside a dialog Qt presses a focused button on Enter only when it is auto-default.
+    button->setAutoDefault(true);
+    return button;
+}
+
+}  // namespace
+
+TButton::TButton(TContainer& parent, const QString& name, const Bounds& bounds, const QString& caption)
+    : TButton(parent, newPushButton(), name, bounds)
+{
+    setCaption(caption);
+}
+
+TButton::TButton(TContainer& parent, QWidget* widget, const QString& name, const Bounds& bounds)
+    : TControl(parent, widget, name, bounds, Layer::Windowed)
+{
+}
+
+QString TButton::caption() const
+{
+    return static_cast<QPushButton*>(widget())->text();
+}
+
+void TButton::setCaption(const QString& text)
+{
+    static_cast<QPushButton*>(widget())->setText(text);
+}
+
+void TButton::onClick(std::function<void()> handler)
+{
+    auto* button = static_cast<QPushButton*>(widget());
+    QObject::disconnect(button, &QPushButton::clicked, nullptr, nullptr);
+    QObject::connect(button, &QPushButton::clicked, button, [run = dispatched(std::move(handler))] { run(); });
+}
+
+TBitBtn::TBitBtn(TContainer& parent, const QString& name, const Bounds& bounds)
+    : TButton(parent, newPushButton(), name, bounds)
+{
+    auto* button = static_cast<QPushButton*>(widget());
+    button->setText("OK");
+    button->setIcon(checkMarkGlyph());
+    button->setIconSize(QSize(16, 16));
+}
+
+// --- TImage -----------------------------------------------------------------
+
+TImage::TImage(TContainer& parent, const QString& name, const Bounds& bounds)
+    : TControl(parent, new ImageBox, name, bounds, Layer::Graphic)
+{
+}
+
+void TImage::loadFromFile(const QString& fileName)
+{
+    setPicture(readBmpFile(fileName));  // throws before anything changes
+}
+
+void TImage::setPicture(const QImage& picture)
+{
+    static_cast<ImageBox*>(widget())->picture = picture;
+    widget()->update();
+}
+
+void TImage::copyPictureFrom(const TImage& other)
+{
+    setPicture(static_cast<ImageBox*>(other.widget())->picture);
+}
+
+void TImage::setCentered(bool centered)
+{
+    static_cast<ImageBox*>(widget())->centered = centered;
+    widget()->update();
+}
+
+void TImage::setAccessibleName(const QString& name)
+{
+    widget()->setAccessibleName(name);
+}
+
+void TImage::onClick(std::function<void()> handler)
+{
+    static_cast<ImageBox*>(widget())->onClick = std::move(handler);
+}
+
+// --- TLabel -------------------------------------------------------------------
+
+TLabel::TLabel(TContainer& parent, const QString& name, const Bounds& bounds)
+    : TControl(parent, new LabelBox, name, bounds, Layer::Graphic)
+{
+    auto* label = static_cast<LabelBox*>(widget());
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Labels paint their parent's colour, as the original's opaque labels did.
+    label->setAutoFillBackground(true);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QString TLabel::caption() const
+{
+    return static_cast<LabelBox*>(widget())->text();
+}
+
+void TLabel::setCaption(const QString& text)
+{
+    auto* label = static_cast<LabelBox*>(widget());
+    label->setText(text);
+    label->fit();
+}
+
+void TLabel::setAlignment(Qt::Alignment alignment)
+{
+    if (!(alignment & Qt::AlignVertical_Mask))
+        alignment |= Qt::AlignTop;
+    static_cast<LabelBox*>(widget())->setAlignment(alignment);
+}
+
+void TLabel::setAutoSize(bool autoSize)
+{
+    auto* label = static_cast<LabelBox*>(widget());
+    label->autoSize = autoSize;
+    label->fit();
+}
+
+// --- TBevel -------------------------------------------------------------------
+
+TBevel::TBevel(TContainer& parent, const QString& name, const Bounds& bounds, Shape shape, Style style)
+    : TControl(parent, new BevelBox(shape, style), name, bounds, Layer::Graphic)
+{
+    widget()->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+// --- TPanel -------------------------------------------------------------------
+
+TPanel::TPanel(TContainer& parent, const QString& name, const Bounds& bounds)
+    : TControl(parent, new PanelBox, name, bounds, Layer::Windowed)
+{
+    setClientWidget(widget());
+    widget()->setAutoFillBackground(true);
+    setColor(QApplication::palette().color(QPalette::Button));  // not the form's colour
+}
+
+void TPanel::setColor(const QColor& color)
+{
+    QPalette palette = widget()->palette();
+    palette.setColor(QPalette::Window, color);
+    widget()->setPalette(palette);
+}
+
+void TPanel::fillParent()
+{
+    auto* panel = static_cast<PanelBox*>(widget());
+    if (!panel->filling) {
+        panel->filling = true;
+        panel->parentWidget()->installEventFilter(panel);
+    }
+    panel->setGeometry(panel->parentWidget()->rect());
+}
+
+// --- TRadioGroup ------------------------------------------------------------------
+
+TRadioGroup::TRadioGroup(TContainer& parent, const QString& name, const Bounds& bounds, const QString& caption,
+                         const QStringList& items)
+    : TControl(parent, new RadioGroupBox(caption, items), name, bounds, Layer::Windowed)
+{
+    // Opaque in the parent's colour, so a picture box behind it stays hidden.
+    widget()->setAutoFillBackground(true);
+}
+
+int TRadioGroup::itemIndex() const
+{
+    return static_cast<RadioGroupBox*>(widget())->itemIndex();
+}
+
+void TRadioGroup::setItemIndex(int index)
+{
+    static_cast<RadioGroupBox*>(widget())->setItemIndex(index);
+}
+
+void TRadioGroup::onClick(std::function<void()> handler)
+{
+    static_cast<RadioGroupBox*>(widget())->onClick = std::move(handler);
+}
+
+// --- TMemo ------------------------------------------------------------------------
+
+TMemo::TMemo(TContainer& parent, const QString& name, const Bounds& bounds, const QStringList& lines)
+    : TControl(parent, new MemoEdit, name, bounds, Layer::Windowed)
+{
+    auto* memo = static_cast<MemoEdit*>(widget());
+    memo->setFrameShape(QFrame::NoFrame);
+    memo->setAcceptRichText(false);
+    memo->setTabChangesFocus(true);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->document()->setDocumentMargin(2);
+    memo->setPlainText(lines.join(u'\n'));
+    // Through the document's default, every line is centred, also those typed later.
+    QTextOption option = memo->document()->defaultTextOption();
+    option.setAlignment(Qt::AlignHCenter);
+    memo->document()->setDefaultTextOption(option);
+    setReadOnly(false);
+}
+
+QStringList TMemo::lines() const
+{
+    const QString text = static_cast<MemoEdit*>(widget())->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split(u'\n');
+}
+
+void TMemo::setReadOnly(bool readOnly)
+{
+    auto* memo = static_cast<MemoEdit*>(widget());
+    memo->setReadOnly(readOnly);
+    memo->setTextInteractionFlags(readOnly ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+                                           : Qt::TextEditorInteraction);
+    memo->setFocusPolicy(Qt::StrongFocus);
+}
+
+void TMemo::setVerticalScrollBar(bool shown)
+{
+    static_cast<MemoEdit*>(widget())->setVerticalScrollBarPolicy(shown ? Qt::ScrollBarAlwaysOn
+                                                                       : Qt::ScrollBarAlwaysOff);
+}
+
+void TMemo::setColor(const QColor& background)
+{
+    QPalette palette = widget()->palette();
+    palette.setColor(QPalette::Base, background);
+    widget()->setPalette(palette);
+}
+
+}  // namespace platform

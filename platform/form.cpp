@@ -1,1 +1,207 @@
-// placeholder
+// A form as a fixed-size top-level widget: border kinds, placement, focus and the default button.
+#include "platform/form.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QShowEvent>
+
+#include "platform/application.h"
+#include "platform/widget_support.h"
+
+namespace platform {
+
+namespace {
+
+class FormWindow : public QWidget {
+public:
+    explicit FormWindow(TForm& form) : m_form(form) {}
+
+    std::function<void()> onShow;
+    QPointer<QPushButton> defaultButton;
+    bool placed = false;
+    QWidget* client = nullptr;
+
+    // Frames the default button while no other push button has the focus.
+    void markDefaultButton()
+    {
+        if (!defaultButton)
+            return;
+        auto* focused = qobject_cast<QPushButton*>(focusWidget());
+        defaultButton->setDefault(!focused || focused == defaultButton);
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QWidget::showEvent(event);
+        if (event->spontaneous())  // a restore from minimised, not a show
+            return;
+        if (!m_shownBefore) {
+            m_shownBefore = true;
+            linkTabOrder();
+            focusFirstControl();
+        } else if (m_lastFocus && m_lastFocus->isVisible() && m_lastFocus->isEnabled()) {
+            m_lastFocus->setFocus(Qt::OtherFocusReason);
+        }
+        markDefaultButton();
+        if (onShow)
+            Application::instance().dispatch(onShow);
+    }
+    void hideEvent(QHideEvent* event) override
+    {
+        QWidget::hideEvent(event);
+        if (!event->spontaneous())
+            m_lastFocus = focusWidget();
+    }
+    void closeEvent(QCloseEvent* event) override
+    {
+        event->accept();
+        if (Application::instance().mainForm() == &m_form)
+            QCoreApplication::exit(0);
+    }
+    // Enter that no focused control took: a focused push button presses itself
+    // (it is auto-default), a memo keeps it; everything else lands here.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const bool enter = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+                           !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (enter && defaultButton && defaultButton->isVisible() && defaultButton->isEnabled()) {
+            defaultButton->click();
+            event->accept();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
+private:
+    void linkTabOrder()
+    {
+        QWidget* previous = nullptr;
+        for (QWidget* control : controlsInTabOrder(client)) {
+            QList<QWidget*> stops;
+            if (control->focusPolicy() & Qt::TabFocus) {
+                stops.append(control);
+            } else {
+                for (QWidget* child : control->findChildren<QWidget*>())
+                    if (child->focusPolicy() & Qt::TabFocus)
+                        stops.append(child);
+            }
+            for (QWidget* stop : stops) {
+                if (previous)
+                    QWidget::setTabOrder(previous, stop);
+                previous = stop;
+            }
+        }
+    }
+    void focusFirstControl()
+    {
+        for (QWidget* control : controlsInTabOrder(client)) {
+            QWidget* target = focusTarget(control);
+            if (target && target->isVisible() && target->isEnabled()) {
+                target->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+    }
+
+    TForm& m_form;
+    bool m_shownBefore = false;
+    QPointer<QWidget> m_lastFocus;
+};
+
+FormWindow* frameOf(const std::unique_ptr<QWidget>& top)
+{
+    return static_cast<FormWindow*>(top.get());
+}
+
+}  // namespace
+
+TForm::TForm(const FormSpec& spec) : m_window(std::make_unique<Window>())
+{
+    auto* top = new FormWindow(*this);
+    m_window->top.reset(top);
+    top->setObjectName(spec.name);
+    top->setWindowTitle(spec.caption);
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (spec.border == BorderStyle::Single)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+    top->setWindowFlags(flags);
+    // Keys no control takes come to the window itself.
+    top->setFocusPolicy(Qt::NoFocus);
+
+    m_window->layout = new QVBoxLayout(top);
+    m_window->layout->setContentsMargins(0, 0, 0, 0);
+    m_window->layout->setSpacing(0);
+    // The client area has the given size; a menu bar adds to the window above it.
+    m_window->layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    auto* client = new QWidget(top);
+    client->setFixedSize(spec.clientWidth, spec.clientHeight);
+    client->setAutoFillBackground(true);
+    QPalette palette = client->palette();
+    palette.setColor(QPalette::Window, spec.color);
+    client->setPalette(palette);
+    applyFont(client, spec.font);
+    m_window->layout->addWidget(client);
+    m_window->client = client;
+    top->client = client;
+    setClientWidget(client);
+
+    QObject::connect(qApp, &QApplication::focusChanged, top, [top] { top->markDefaultButton(); });
+}
+
+TForm::~TForm() = default;
+
+void TForm::show()
+{
+    FormWindow* top = frameOf(m_window->top);
+    if (!top->isVisible()) {
+        if (!top->placed) {
+            top->placed = true;
+            top->adjustSize();
+            if (QScreen* screen = QGuiApplication::primaryScreen()) {
+                const QRect area = screen->availableGeometry();
+                top->move(area.center() - QPoint(top->width() / 2, top->height() / 2));
+            }
+        }
+        top->show();
+    } else {
+        if (top->isMinimized())
+            top->showNormal();
+        top->raise();
+    }
+    top->activateWindow();
+}
+
+void TForm::hide()
+{
+    m_window->top->hide();
+}
+
+void TForm::close()
+{
+    m_window->top->close();
+}
+
+bool TForm::visible() const
+{
+    return m_window->top->isVisible();
+}
+
+void TForm::onShow(std::function<void()> handler)
+{
+    frameOf(m_window->top)->onShow = std::move(handler);
+}
+
+void TForm::setDefaultButton(TButton* button)
+{
+    FormWindow* top = frameOf(m_window->top);
+    if (top->defaultButton)
+        top->defaultButton->setDefault(false);
+    top->defaultButton = button ? static_cast<QPushButton*>(button->m_widget) : nullptr;
+    top->markDefaultButton();
+}
+
+}  // namespace platform

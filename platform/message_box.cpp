@@ -1,1 +1,47 @@
-// placeholder
+// The confirmation box: a QMessageBox that tells Esc (No) from the title bar's close.
+#include "platform/message_box.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace platform {
+
+namespace {
+
+constexpr std::int32_t kYes = 6;
+constexpr std::int32_t kNo = 7;
+constexpr std::int32_t kClosed = 2;
+
+// QMessageBox answers a close as if its escape button were pressed.
+class ConfirmBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+    bool closedByTitleBar = false;
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        closedByTitleBar = true;
+        QMessageBox::closeEvent(event);
+    }
+};
+
+}  // namespace
+
+std::int32_t confirmYesNo(const QString& text)
+{
+    ConfirmBox box(QMessageBox::Question, "Confirm", text, QMessageBox::NoButton, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* yes = box.addButton("&Yes", QMessageBox::YesRole);
+    QPushButton* no = box.addButton("&No", QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    box.exec();
+    if (box.closedByTitleBar)
+        return kClosed;
+    return box.clickedButton() == yes ? kYes : kNo;
+}
+
+}  // namespace platform

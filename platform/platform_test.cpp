@@ -1,2 +1,403 @@
+// The widget half of the platform on real widgets: reports, stacking, focus and Enter, boxes, menus.
 #include <gtest/gtest.h>
-int main(int argc, char** argv) { testing::InitGoogleTest(&argc, argv); return RUN_ALL_TESTS(); }
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "platform/application.h"
+#include "platform/controls.h"
+#include "platform/form.h"
+#include "platform/menu.h"
+#include "platform/message_box.h"
+
+using namespace platform;
+
+namespace {
+
+FormSpec formSpec(const QString& name, BorderStyle border = BorderStyle::Single)
+{
+    return {name, name, 200, 150, border, Qt::black, Font{"MS Sans Serif", 10}};
+}
+
+QWidget* topLevel(const QString& name)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == name)
+            return w;
+    return nullptr;
+}
+
+QWidget* widgetNamed(const QString& form, const QString& name)
+{
+    return topLevel(form)->findChild<QWidget*>(name);
+}
+
+// Runs `act` on the modal box as soon as the nested loop of its exec() starts.
+void whenModal(std::function<void(QWidget*)> act)
+{
+    QTimer::singleShot(0, qApp, [act = std::move(act)] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        act(modal);
+    });
+}
+
+struct SeenBox {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+};
+
+// Notes what the modal box shows, then presses its OK.
+void recordAndDismiss(SeenBox& seen)
+{
+    whenModal([&seen](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        seen = {box->windowTitle(), box->text(), box->icon(), int(box->buttons().size())};
+        box->button(QMessageBox::Ok)->click();
+    });
+}
+
+QImage filled(int w, int h, QColor color)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+void activate(TForm& form, const QString& name)
+{
+    form.show();
+    QApplication::setActiveWindow(topLevel(name));
+}
+
+}  // namespace
+
+// --- Error reports ------------------------------------------------------------
+
+TEST(ErrorReport, FullStopOnlyAfterCharactersAboveFullStop)
+{
+    struct Case {
+        QString message;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"Cannot open file car7.bmp", "Cannot open file car7.bmp."},
+        {"Stream read error", "Stream read error."},
+        {"Ошибка чтения", "Ошибка чтения."},  // a Cyrillic letter's code is above '.'
+        {"Track 5", "Track 5."},
+        {"Really?", "Really?."},
+        {"Done.", "Done."},
+        {"Stop!", "Stop!"},
+        {"a, b,", "a, b,"},
+        {"(none)", "(none)"},
+        {"ends in a space ", "ends in a space "},
+        {"dash -", "dash -"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        EXPECT_EQ(Application::reportText(c.message), c.shown);
+    }
+}
+
+TEST(ErrorReport, DispatchCatchesAndShowsStopBoxWithTitle)
+{
+    Application::instance().setTitle("Sdvigayki");
+    SeenBox seen;
+    recordAndDismiss(seen);
+    bool after = false;
+    Application::instance().dispatch([&] {
+        throw EFOpenError("Cannot open file car7.bmp");
+        after = true;
+    });
+    EXPECT_FALSE(after);
+    EXPECT_EQ(seen.title, "Sdvigayki");
+    EXPECT_EQ(seen.text, "Cannot open file car7.bmp.");
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_EQ(seen.buttons, 1);
+}
+
+TEST(StartupFailure, ShowsClassModuleAddressAndMessageThenReturnsOne)
+{
+    const EMCIDeviceError error("The specified file cannot be played on the specified MCI device");
+    SeenBox seen;
+    recordAndDismiss(seen);
+    EXPECT_EQ(startupFailure(error), 1);
+    EXPECT_EQ(seen.title, "Application Error");
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_EQ(seen.buttons, 1);
+    const QRegularExpression shape("^Exception EMCIDeviceError in module platform_tests at [0-9A-F]{8,}\\.\\n"
+                                   "The specified file cannot be played on the specified MCI device$");
+    EXPECT_TRUE(shape.match(seen.text).hasMatch()) << seen.text.toStdString();
+}
+
+// --- Stacking -------------------------------------------------------------------
+
+TEST(Stacking, WindowedControlsLieAboveGraphicOnesWhateverTheCreationOrder)
+{
+    TForm form(formSpec("StackForm"));
+    TButton button(form, "Button", {10, 10, 50, 50}, "B");
+    TRadioGroup group(form, "Group", {70, 10, 100, 80}, "Choice", {"One", "Two"});
+    TImage behindButton(form, "ImageA", {10, 10, 50, 50});
+    behindButton.setPicture(filled(50, 50, Qt::red));
+    TImage behindGroup(form, "ImageB", {60, 0, 140, 120});  // sticks out of the group on every side
+    behindGroup.setPicture(filled(140, 120, Qt::red));
+    form.show();
+
+    const QImage shot = widgetNamed("StackForm", "Button")->parentWidget()->grab().toImage();
+    const QRgb red = QColor(Qt::red).rgb();
+    EXPECT_NE(shot.pixel(35, 35), red);   // the button's face
+    EXPECT_NE(shot.pixel(120, 60), red);  // inside the group, between its items
+    EXPECT_NE(shot.pixel(165, 85), red);
+    EXPECT_EQ(shot.pixel(65, 5), red);    // the picture where nothing covers it
+    EXPECT_EQ(shot.pixel(190, 110), red);
+}
+
+// --- Focus and the default button --------------------------------------------------
+
+class DefaultButton : public testing::Test {
+protected:
+    DefaultButton()
+    {
+        ok.onClick([this] { ++okPresses; });
+        other.onClick([this] { ++otherPresses; });
+        other.setTabOrder(2);
+        ok.setTabOrder(1);
+        hiddenFirst.setTabOrder(0);
+        hiddenFirst.hide();
+        form.setDefaultButton(&ok);
+        activate(form, "EnterForm");
+    }
+
+    void pressEnterOn(const QString& name) { QTest::keyClick(widgetNamed("EnterForm", name), Qt::Key_Return); }
+    void pressEnterOnFocus()
+    {
+        QWidget* window = topLevel("EnterForm");
+        QTest::keyClick(window->focusWidget() ? window->focusWidget() : window, Qt::Key_Return);
+    }
+    QRadioButton* item(int i) { return widgetNamed("EnterForm", "Group")->findChildren<QRadioButton*>()[i]; }
+
+    TForm form{formSpec("EnterForm")};
+    TRadioGroup group{form, "Group", {5, 5, 100, 60}, "Kind", {"One", "Two"}};
+    TMemo memo{form, "Memo", {110, 5, 80, 60}, {"line"}};
+    TButton hiddenFirst{form, "Hidden", {5, 70, 60, 24}, "Hidden"};
+    TButton other{form, "Other", {70, 100, 60, 24}, "Other"};
+    TBitBtn ok{form, "OK", {5, 100, 60, 24}};
+    int okPresses = 0;
+    int otherPresses = 0;
+};
+
+TEST_F(DefaultButton, FirstShownControlInTabOrderTakesTheFocus)
+{
+    EXPECT_EQ(topLevel("EnterForm")->focusWidget(), widgetNamed("EnterForm", "OK"));
+}
+
+TEST_F(DefaultButton, EnterPressesItUnlessAnotherPushButtonOrTheMemoHasTheFocus)
+{
+    item(0)->setFocus();
+    pressEnterOnFocus();
+    EXPECT_EQ(okPresses, 1);
+
+    widgetNamed("EnterForm", "Other")->setFocus();
+    pressEnterOnFocus();
+    EXPECT_EQ(otherPresses, 1);  // a focused button takes Enter itself
+    EXPECT_EQ(okPresses, 1);
+
+    widgetNamed("EnterForm", "Memo")->setFocus();
+    pressEnterOnFocus();
+    EXPECT_EQ(okPresses, 1);
+    EXPECT_EQ(memo.lines(), QStringList({"", "line"}));  // the memo keeps Enter
+
+    ok.hide();
+    item(1)->setFocus();
+    pressEnterOnFocus();
+    EXPECT_EQ(okPresses, 1);  // not while it is hidden
+}
+
+TEST_F(DefaultButton, SpaceOrMouseClickPressTheFocusedButton)
+{
+    QTest::keyClick(widgetNamed("EnterForm", "OK"), Qt::Key_Space);
+    EXPECT_EQ(okPresses, 1);
+    QTest::mouseClick(widgetNamed("EnterForm", "Other"), Qt::LeftButton);
+    EXPECT_EQ(otherPresses, 1);
+    EXPECT_EQ(topLevel("EnterForm")->focusWidget(), widgetNamed("EnterForm", "Other"));
+}
+
+TEST_F(DefaultButton, HidingTheFocusedButtonLeavesTheFocusWithTheFormNotTheNextButton)
+{
+    widgetNamed("EnterForm", "Other")->setFocus();
+    other.hide();
+    ok.hide();
+    TButton next(form, "Next", {130, 100, 60, 24}, "Next");
+    int nextPresses = 0;
+    next.onClick([&] { ++nextPresses; });
+    pressEnterOnFocus();
+    EXPECT_EQ(nextPresses, 0);
+    EXPECT_EQ(okPresses, 0);
+}
+
+TEST_F(DefaultButton, FocusReturnsToItsControlWhenTheFormIsShownAgain)
+{
+    QTest::mouseClick(widgetNamed("EnterForm", "Other"), Qt::LeftButton);
+    form.hide();
+    activate(form, "EnterForm");
+    EXPECT_EQ(topLevel("EnterForm")->focusWidget(), widgetNamed("EnterForm", "Other"));
+}
+
+// --- Radio groups and picture boxes ----------------------------------------------------
+
+TEST(RadioGroup, ClickEventOnlyWhenThePlayerChangesTheChoice)
+{
+    TForm form(formSpec("RadioForm"));
+    TRadioGroup group(form, "Group", {5, 5, 150, 80}, "Kind", {"One", "Two", "Three"});
+    int clicks = 0;
+    group.onClick([&] { ++clicks; });
+    group.setItemIndex(0);
+    form.show();
+    const QList<QRadioButton*> items = widgetNamed("RadioForm", "Group")->findChildren<QRadioButton*>();
+
+    const QPoint indicator(6, items[2]->height() / 2);
+    QTest::mouseClick(items[2], Qt::LeftButton, {}, indicator);
+    EXPECT_EQ(group.itemIndex(), 2);
+    EXPECT_EQ(clicks, 1);
+    QTest::mouseClick(items[2], Qt::LeftButton, {}, indicator);  // already chosen
+    group.setItemIndex(1);                         // the program's own change
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(group.itemIndex(), 1);
+}
+
+TEST(PictureBox, ClickIsPressAndReleaseInsideAndAFailedLoadKeepsThePicture)
+{
+    TForm form(formSpec("ImageForm"));
+    TImage image(form, "Image", {10, 10, 50, 50});
+    image.setPicture(filled(50, 50, Qt::blue));
+    int clicks = 0;
+    image.onClick([&] { ++clicks; });
+    form.show();
+    QWidget* box = widgetNamed("ImageForm", "Image");
+
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(25, 25));
+    EXPECT_EQ(clicks, 1);
+    QTest::mousePress(box, Qt::LeftButton, {}, QPoint(25, 25));
+    QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(70, 25));  // dragged off before release
+    EXPECT_EQ(clicks, 1);
+
+    EXPECT_THROW(image.loadFromFile("no such picture.bmp"), EFOpenError);
+    EXPECT_EQ(box->grab().toImage().pixel(25, 25), QColor(Qt::blue).rgb());
+}
+
+// --- The confirmation box --------------------------------------------------------------
+
+TEST(ConfirmBox, YesNoEscAndTitleBarCloseGiveTheirCodes)
+{
+    struct Case {
+        const char* answer;
+        std::function<void(QMessageBox*)> act;
+        std::int32_t result;
+    };
+    auto press = [](const char* caption) {
+        return [caption](QMessageBox* box) {
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == caption)
+                    b->click();
+        };
+    };
+    const Case cases[] = {
+        {"Yes", press("&Yes"), 6},
+        {"No", press("&No"), 7},
+        {"Enter", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, 6},
+        {"Esc", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, 7},
+        {"title bar", [](QMessageBox* box) { box->close(); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        QString title;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        whenModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            title = box->windowTitle();
+            icon = box->icon();
+            c.act(box);
+        });
+        EXPECT_EQ(confirmYesNo("Go on?"), c.result);
+        EXPECT_EQ(title, "Confirm");
+        EXPECT_EQ(icon, QMessageBox::Question);
+    }
+}
+
+// --- The menu ------------------------------------------------------------------------------
+
+class MainMenu : public testing::Test {
+protected:
+    MainMenu()
+    {
+        sound.onClick([this] {
+            seenChecked = sound.checked();
+            sound.setChecked(!sound.checked());
+        });
+        exit.onClick([this] { ++exits; });
+        form.show();
+    }
+
+    TForm form{formSpec("MenuForm")};
+    TLabel corner{form, "Corner", {0, 0, 10, 10}};
+    TMainMenu menu{form};
+    TMenuItem& game = menu.addSubmenu("Menufile", "&Игра");
+    TMenuItem& sound = menu.addItem(game, "menusounds", "&Звук", Qt::Key_F3, true);
+    TMenuItem& exit = menu.addItem(game, "fileExit", "&Выход", Qt::Key_F10);
+    bool seenChecked = false;
+    int exits = 0;
+};
+
+TEST_F(MainMenu, CheckMarkChangesOnlyThroughTheHandler)
+{
+    topLevel("MenuForm")->findChild<QAction*>("menusounds")->trigger();
+    EXPECT_TRUE(seenChecked);  // the handler saw the mark as it was before the click
+    EXPECT_FALSE(sound.checked());
+}
+
+TEST_F(MainMenu, LiesAboveTheClientArea)
+{
+    QWidget* window = topLevel("MenuForm");
+    const int barHeight = window->findChild<QMenuBar*>()->height();
+    EXPECT_GT(barHeight, 0);
+    EXPECT_EQ(widgetNamed("MenuForm", "Corner")->mapTo(window, QPoint(0, 0)), QPoint(0, barHeight));
+    EXPECT_EQ(window->height(), 150 + barHeight);
+}
+
+TEST_F(MainMenu, ShortcutsWorkWhileAnotherWindowIsActive)
+{
+    TForm about(formSpec("AboutForm", BorderStyle::Dialog));
+    TMemo text(about, "Memo1", {5, 5, 190, 100}, {"about"});
+    activate(about, "AboutForm");
+    ASSERT_EQ(QApplication::activeWindow(), topLevel("AboutForm"));
+    QTest::keyClick(widgetNamed("AboutForm", "Memo1"), Qt::Key_F10);
+    EXPECT_EQ(exits, 1);
+    QTest::keyClick(widgetNamed("AboutForm", "Memo1"), Qt::Key_F3);
+    EXPECT_FALSE(sound.checked());
+}
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("SDL_AUDIODRIVER"))
+        qputenv("SDL_AUDIODRIVER", "dummy");
+    Application application(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -217,6 +217,9 @@ std::vector<float> decodeWav(Bytes bytes)
                            kOutputChannels * kOutputChannels);
     if (!out.empty())
         std::memcpy(out.data(), buffer.data(), out.size() * sizeof(float));
+    // The resampler overshoots on steep edges; the device takes -1..1.
+    for (float& sample : out)
+        sample = std::clamp(sample, -1.0f, 1.0f);
     return out;
 }
 

@@ -15,6 +15,7 @@ packages=(
     libsdl2-dev
     googletest libgtest-dev
     fonts-liberation
+    desktop-file-utils appstream
 )
 
 install_missing() {

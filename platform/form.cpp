@@ -38,22 +38,15 @@ protected:
         QWidget::showEvent(event);
         if (event->spontaneous())  // a restore from minimised, not a show
             return;
+        // Later shows keep the focus where it was: Qt remembers it per window.
         if (!m_shownBefore) {
             m_shownBefore = true;
             linkTabOrder();
             focusFirstControl();
-        } else if (m_lastFocus && m_lastFocus->isVisible() && m_lastFocus->isEnabled()) {
-            m_lastFocus->setFocus(Qt::OtherFocusReason);
         }
         markDefaultButton();
         if (onShow)
             Application::instance().dispatch(onShow);
-    }
-    void hideEvent(QHideEvent* event) override
-    {
-        QWidget::hideEvent(event);
-        if (!event->spontaneous())
-            m_lastFocus = focusWidget();
     }
     void closeEvent(QCloseEvent* event) override
     {
@@ -108,7 +101,6 @@ private:
 
     TForm& m_form;
     bool m_shownBefore = false;
-    QPointer<QWidget> m_lastFocus;
 };
 
 FormWindow* frameOf(const std::unique_ptr<QWidget>& top)

@@ -220,6 +220,9 @@ TEST_F(DefaultButton, EnterPressesItUnlessAnotherPushButtonOrTheMemoHasTheFocus)
     pressEnterOnFocus();
     EXPECT_EQ(okPresses, 1);
     EXPECT_EQ(memo.lines(), QStringList({"", "line"}));  // the memo keeps Enter
+    memo.setReadOnly(true);
+    pressEnterOnFocus();
+    EXPECT_EQ(okPresses, 1);  // also when read-only
 
     ok.hide();
     item(1)->setFocus();
@@ -238,14 +241,9 @@ TEST_F(DefaultButton, SpaceOrMouseClickPressTheFocusedButton)
 
 TEST_F(DefaultButton, HidingTheFocusedButtonLeavesTheFocusWithTheFormNotTheNextButton)
 {
-    widgetNamed("EnterForm", "Other")->setFocus();
-    other.hide();
-    ok.hide();
-    TButton next(form, "Next", {130, 100, 60, 24}, "Next");
-    int nextPresses = 0;
-    next.onClick([&] { ++nextPresses; });
+    ok.hide();  // it had the focus; "Other" is next in tab order
     pressEnterOnFocus();
-    EXPECT_EQ(nextPresses, 0);
+    EXPECT_EQ(otherPresses, 0);
     EXPECT_EQ(okPresses, 0);
 }
 

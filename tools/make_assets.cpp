@@ -4,6 +4,7 @@
 #include "tools/bmp_writer.h"
 
 #include <QDir>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLinearGradient>

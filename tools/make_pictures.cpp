@@ -3,6 +3,7 @@
 #include "tools/bmp_writer.h"
 
 #include <QDir>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
@@ -706,6 +707,11 @@ int main(int argc, char* argv[])
     if (args.size() != 2 && !(args.size() == 4 && args[2] == "--preview")) {
         std::fprintf(stderr, "usage: make_pictures <data dir> [--preview <dir>]\n");
         return 2;
+    }
+    // Another face would draw other numbers and so other files.
+    if (!QFontInfo(QFont("Liberation Sans")).family().startsWith("Liberation Sans")) {
+        std::fprintf(stderr, "make_pictures: the face Liberation Sans is missing (Debian: fonts-liberation)\n");
+        return 1;
     }
     try {
         const QString dir = args[1];

@@ -23,9 +23,6 @@ const char kFileNotFound[] =
 const char kCannotOpenFile[] =
     "The specified file cannot be opened. Make sure it is not in use by another program "
     "and that you have permission to read it.";
-const char kNotPlayable[] =
-    "The specified file cannot be played on the specified MCI device. "
-    "The file may be corrupt, or not in the correct format.";
 
 // Far more than any sound of kMaxSeconds in a format the decoder takes.
 constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
@@ -53,7 +50,7 @@ std::vector<float> readSound(const QString& fileName)
     if (!file.open(QIODevice::ReadOnly))
         throw EMCIDeviceError(kCannotOpenFile);
     if (file.size() > kMaxFileSize)
-        throw EMCIDeviceError(kNotPlayable);
+        throw EMCIDeviceError(detail::kNotPlayable);
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EMCIDeviceError(kCannotOpenFile);

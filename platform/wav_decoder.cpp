@@ -14,10 +14,6 @@ namespace platform::detail {
 
 namespace {
 
-const char kNotPlayable[] =
-    "The specified file cannot be played on the specified MCI device. "
-    "The file may be corrupt, or not in the correct format.";
-
 constexpr std::uint16_t kPcm = 0x0001;
 constexpr std::uint16_t kMsAdpcm = 0x0002;
 constexpr std::uint16_t kFloat = 0x0003;

@@ -10,6 +10,11 @@ namespace platform::detail {
 constexpr int kOutputRate = 48000;
 constexpr int kOutputChannels = 2;
 
+// The error for a file that is not a WAV the player can play.
+inline constexpr char kNotPlayable[] =
+    "The specified file cannot be played on the specified MCI device. "
+    "The file may be corrupt, or not in the correct format.";
+
 // Longest sound decoded; a header promising more is refused before anything is allocated.
 constexpr int kMaxSeconds = 60;
 

@@ -1,6 +1,7 @@
 // The controls over Qt widgets: stacking, fonts and colours, and each kind's look and events.
 #include "platform/controls.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QEvent>
@@ -57,12 +58,21 @@ void placeInLayer(QWidget* widget, bool windowed)
     widget->raise();
 }
 
+// Only the roles the control writes its own text in: a memo's scroll bar arrows
+// or a radio item's dot keep the style's colours.
 void setTextColor(QWidget* widget, const QColor& color)
 {
+    QList<QPalette::ColorRole> roles{QPalette::WindowText};
+    if (qobject_cast<QAbstractButton*>(widget))
+        roles = {QPalette::ButtonText};
+    else if (qobject_cast<QTextEdit*>(widget))
+        roles = {QPalette::Text};
+    else if (qobject_cast<QGroupBox*>(widget))
+        roles = {QPalette::WindowText, QPalette::Text};  // the caption is drawn in Text
     QPalette palette = widget->palette();
     // Disabled text keeps the style's grey.
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
-        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        for (QPalette::ColorRole role : roles)
             palette.setColor(group, role, color);
     widget->setPalette(palette);
 }
@@ -200,6 +210,11 @@ public:
         m_group.setExclusive(true);
         for (const QString& item : items) {
             auto* button = new QRadioButton(item, this);
+            // The style paints the dot in the text colour, which the font's colour would turn lime;
+            // the caption follows the font colour through the group's palette.
+            QPalette palette = button->palette();
+            palette.setColor(QPalette::Text, QApplication::palette().color(QPalette::Text));
+            button->setPalette(palette);
             m_group.addButton(button, int(m_buttons.size()));
             m_buttons.push_back(button);
         }

@@ -21,6 +21,7 @@ public:
     std::function<void()> onShow;
     QPointer<QPushButton> defaultButton;
     bool placed = false;
+    bool dialogBorder = false;
     QWidget* client = nullptr;
 
     // Frames the default button while no other push button has the focus.
@@ -50,6 +51,11 @@ protected:
     }
     void closeEvent(QCloseEvent* event) override
     {
+        // A dialog border has no close button; a window manager that draws one anyway closes nothing.
+        if (dialogBorder && event->spontaneous()) {
+            event->ignore();
+            return;
+        }
         event->accept();
         if (Application::instance().mainForm() == &m_form)
             QCoreApplication::exit(0);
@@ -120,6 +126,7 @@ TForm::TForm(const FormSpec& spec) : m_window(std::make_unique<Window>())
     if (spec.border == BorderStyle::Single)
         flags |= Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
     top->setWindowFlags(flags);
+    top->dialogBorder = spec.border == BorderStyle::Dialog;
     // Keys no control takes come to the window itself.
     top->setFocusPolicy(Qt::NoFocus);
 

@@ -2,7 +2,7 @@
 // "Пользователя": each piece where it belongs, the preview beside it, the solved board seen.
 #include <QTextStream>
 
-#include "tests/ui_fixture.h"
+#include "tests/window_fixture.h"
 #include "tools/custom_set.h"
 
 namespace test {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "tests/ui_fixture.h"
+#include "tests/window_fixture.h"
 
 namespace test {
 namespace {

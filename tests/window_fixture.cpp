@@ -1,5 +1,5 @@
 // The window tests' fixture.
-#include "tests/ui_fixture.h"
+#include "tests/window_fixture.h"
 
 #include <QFile>
 #include <QPointer>
@@ -203,8 +203,13 @@ std::vector<SeenBox> GameTest::reportsOf(const std::function<void()>& action)
 void GameTest::click(QWidget* w)
 {
     ASSERT_NE(w, nullptr);
+    click(w, w->rect().center());
+}
+
+void GameTest::click(QWidget* w, QPoint local)
+{
     QWidget* window = w->window();
-    const QPoint at = w->mapTo(window, w->rect().center());
+    const QPoint at = w->mapTo(window, local);
     QWidget* target = window->childAt(at);
     if (!target)
         target = window;
@@ -229,7 +234,7 @@ void GameTest::chooseItem(const QString& group, const QString& item)
     ASSERT_NE(box, nullptr) << group.toStdString();
     for (QRadioButton* radio : box->findChildren<QRadioButton*>())
         if (radio->text().remove('&') == item) {
-            click(radio);
+            click(radio, QPoint(8, radio->height() / 2));  // on the indicator
             return;
         }
     FAIL() << "no item " << item.toStdString() << " in " << group.toStdString();

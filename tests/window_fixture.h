@@ -84,6 +84,7 @@ protected:
     std::vector<SeenBox> reportsOf(const std::function<void()>& action);  // error reports, each answered OK
 
     void click(QWidget* w);
+    void click(QWidget* w, QPoint local);
     void click(const QString& name);
     void key(int key);                // to the main window
     void chooseItem(const QString& group, const QString& item);

@@ -2,7 +2,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
-#include "tests/ui_fixture.h"
+#include "tests/window_fixture.h"
 
 namespace test {
 namespace {

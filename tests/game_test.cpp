@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "platform/exception.h"
 #include "tests/window_fixture.h"
 
 namespace test {
@@ -139,7 +140,7 @@ TEST_F(MainWindow, EmptyPictureBoxesTakeNoClicksBeforeThePictureGame)
     click("b12");
     click("Image12");
     EXPECT_FALSE(shown("Image16"));
-    click("button1");
+    key(Qt::Key_F2);  // "Новая игра" from the menu: the hand deal hides the button
     startGame(1, 1);
     EXPECT_FALSE(shown("Image16"));
     EXPECT_EQ(form1->game.tileid[16], 16);
@@ -188,7 +189,7 @@ TEST_F(MainWindow, MissingPieceStopsThePictureDeal)
     EXPECT_EQ(t[8], 0);  // cell 9 and after keep what they had: nothing yet
     EXPECT_TRUE(form1->game.arranging == 1);
 
-    click("button1");
+    key(Qt::Key_F2);  // "Новая игра" from the menu: the hand deal hides the button
     EXPECT_TRUE(onSetupScreen());
     for (int k = 1; k <= 17; ++k)
         EXPECT_FALSE(shown("Image" + QString::number(k)));
@@ -251,7 +252,7 @@ TEST_F(MainWindow, NewGameFinishesWhenTheClickSoundIsGone)
     startGame(0, 1);
     click("b12");  // a tile in cell 16
     folder->remove("click.wav");
-    const auto reports = reportsOf([&] { click("button1"); });
+    const auto reports = reportsOf([&] { key(Qt::Key_F2); });
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_TRUE(onSetupScreen());
     // The device is closed now: a move with sound on reports it, and the move is made.
@@ -265,7 +266,7 @@ TEST_F(MainWindow, NewGameFinishesWhenTheClickSoundIsGone)
 TEST_F(MainWindow, ClickSoundFailureStillRecognisesTheWin)
 {
     folder->remove("click.wav");
-    reportsOf([&] { click("button1"); });  // closes the device
+    reportsOf([&] { key(Qt::Key_F2); });  // closes the device
     startGame(0, 1);
     click("Button2");
     arrangeButtons("1 2 3 4 / 5 6 7 8 / 9 10 11 12 / 13 14 . 15");

@@ -223,7 +223,10 @@ void GameTest::click(const QString& name)
 
 void GameTest::key(int k)
 {
+    // The window manager gives the focus back to the main window after a box has closed.
     QWidget* window = topLevel("Form1");
+    if (!QApplication::activeWindow())
+        QApplication::setActiveWindow(window);
     QWidget* focus = QApplication::focusWidget();
     QTest::keyClick(focus && focus->window() == window ? focus : window, Qt::Key(k));
 }

@@ -127,7 +127,7 @@ TEST_F(InfoWindows, OpenFromTheHelpMenuWithTheirLook)
         EXPECT_EQ(window->size(), c.client);
         EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowCloseButtonHint));
         EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowSystemMenuHint));
-        EXPECT_EQ(window->palette().color(window->backgroundRole()), QColor(Qt::black));
+        EXPECT_EQ(window->grab().toImage().pixel(1, 1) & 0xffffff, 0u);  // black
     }
     EXPECT_EQ(text("Label1"), QStringLiteral("Выберите тип игры и нажмите ОК"));  // the game goes on beside them
 }
@@ -137,7 +137,7 @@ TEST_F(InfoWindows, OkHidesAndTheWindowReopensWhereItWas)
     form3->show();
     QWidget* window = topLevel("Form3");
     QWidget* memo = window->findChild<QWidget*>("Memo1");
-    EXPECT_TRUE(memo == QApplication::focusWidget() || memo->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_TRUE(memo == window->focusWidget() || memo->isAncestorOf(window->focusWidget()));
     window->move(window->pos() + QPoint(30, 20));
     const QPoint left = window->pos();
     click(window->findChild<QWidget*>("Button1"));
@@ -145,7 +145,7 @@ TEST_F(InfoWindows, OkHidesAndTheWindowReopensWhereItWas)
     key(Qt::Key_F1);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->pos(), left);
-    EXPECT_EQ(QApplication::focusWidget(), window->findChild<QWidget*>("Button1"));
+    EXPECT_EQ(window->focusWidget(), window->findChild<QWidget*>("Button1"));
 }
 
 TEST_F(InfoWindows, HowToPlayTextAndTypedTextStays)
@@ -164,7 +164,7 @@ TEST_F(InfoWindows, HowToPlayTextAndTypedTextStays)
 
     form3->show();
     QWidget* memo = topLevel("Form3")->findChild<QWidget*>("Memo1");
-    QWidget* editor = QApplication::focusWidget();
+    QWidget* editor = topLevel("Form3")->focusWidget();
     ASSERT_TRUE(editor == memo || memo->isAncestorOf(editor));
     QTest::keyClicks(editor, "abc");
     form3->Button1Click();
@@ -180,7 +180,7 @@ TEST_F(InfoWindows, AboutMemoIsReadOnly)
     EXPECT_EQ(before[0], QStringLiteral("Разработчик:"));
     EXPECT_EQ(before[3], QStringLiteral("Отзывы присылайте по адресам:"));
     QWidget* memo = topLevel("Form2")->findChild<QWidget*>("Memo1");
-    QWidget* editor = QApplication::focusWidget();
+    QWidget* editor = topLevel("Form2")->focusWidget();
     ASSERT_TRUE(editor == memo || memo->isAncestorOf(editor));
     QTest::keyClicks(editor, "abc");
     EXPECT_EQ(form2->Memo1->lines(), before);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QFont>
+#include <QIcon>
 #include <QMessageBox>
 #include <QPalette>
 #include <QStyle>
@@ -89,6 +90,11 @@ void Application::setTitle(const QString& title)
 QString Application::title() const
 {
     return m_title;
+}
+
+void Application::setIcon(const QIcon& icon)
+{
+    QApplication::setWindowIcon(icon);
 }
 
 TForm* Application::mainForm() const

@@ -9,6 +9,7 @@
 #include "platform/exception.h"
 
 class QApplication;
+class QIcon;
 
 namespace platform {
 
@@ -26,6 +27,8 @@ public:
 
     void setTitle(const QString& title);
     QString title() const;
+    // The icon every window of the program shows.
+    void setIcon(const QIcon& icon);
 
     // Creates a form; the first one created is the main window.
     template <class Form>

@@ -1,4 +1,5 @@
 // Program start: the application, its three windows and the message loop.
+#include "assets/assets.h"
 #include "platform/application.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -8,6 +9,7 @@ int main(int argc, char** argv)
 {
     platform::Application Application(argc, argv);
     Application.setTitle("Sdvigayki");
+    Application.setIcon(assets::applicationIcon());
     try {
         Application.createForm(Form1);
         Application.createForm(Form2);

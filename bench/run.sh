@@ -71,7 +71,7 @@ results="$build/bench-results-$(date +%Y%m%d-%H%M%S).txt"
 # 18,15, 184 x 71, with "Графические" its second item.
 cell() { echo "$((15 + 52 * (($1 - 1) % 4))),$((15 + 52 * (($1 - 1) / 4))),50,50"; }
 cellCentre() { echo "$((40 + 52 * (($1 - 1) % 4))),$((40 + 52 * (($1 - 1) / 4)))"; }
-pictureItem="60,62"
+pictureItem="60,67"
 
 run_game() {  # label, env settings...
     local label=$1; shift

@@ -192,6 +192,7 @@ struct Usage {
     double cpuRunMs = 0;    // time on CPU summed over the live threads, from schedstat
     long switches = 0;      // voluntary + involuntary, summed over the live threads
     int threads = 0;
+    std::map<std::string, long> switchesByThread;  // by thread id and name
 };
 
 Usage usageOf(pid_t pid)
@@ -213,7 +214,15 @@ Usage usageOf(pid_t pid)
     }
     for (const std::string& task : tasksOf(pid)) {
         auto status = readKeyed(task + "/status");
-        u.switches += status["voluntary_ctxt_switches"] + status["nonvoluntary_ctxt_switches"];
+        const long n = status["voluntary_ctxt_switches"] + status["nonvoluntary_ctxt_switches"];
+        u.switches += n;
+        std::ifstream comm(task + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        for (char& c : name)
+            if (c == ' ' || c == ',' || c == '=')
+                c = '_';
+        u.switchesByThread[name + "#" + task.substr(task.rfind('/') + 1)] = n;
         std::ifstream sched(task + "/schedstat");
         double ns = 0;
         if (sched >> ns)
@@ -221,6 +230,19 @@ Usage usageOf(pid_t pid)
         ++u.threads;
     }
     return u;
+}
+
+// The threads that switched while idling, as name:count,...; "none" when none did.
+std::string wakers(const Usage& before, const Usage& after)
+{
+    std::string list;
+    for (const auto& [thread, n] : after.switchesByThread) {
+        auto was = before.switchesByThread.find(thread);
+        long d = n - (was == before.switchesByThread.end() ? 0 : was->second);
+        if (d > 0)
+            list += (list.empty() ? "" : ";") + thread.substr(0, thread.find('#')) + ":" + std::to_string(d);
+    }
+    return list.empty() ? "none" : list;
 }
 
 // ---------------------------------------------------------------- X
@@ -442,6 +464,16 @@ int run(const Options& o)
     auto connection = std::make_unique<Screen>(display);
     Screen& screen = *connection;
 
+    // The program's path is taken from here, not from the directory it starts in.
+    std::string program = o.argv[0];
+    if (program.find('/') != std::string::npos) {
+        char* full = realpath(program.c_str(), nullptr);
+        if (!full)
+            fail("no program " + program);
+        program = full;
+        std::free(full);
+    }
+
     double start = nowMs();
     g_child = fork();
     if (g_child < 0)
@@ -467,15 +499,20 @@ int run(const Options& o)
         for (const std::string& a : o.argv)
             args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
-        execvp(args[0], args.data());
+        execvp(program.c_str(), args.data());
         _exit(127);
     }
     setpgid(g_child, g_child);
     double deadline = start + o.timeout;
 
     auto alive = [] {
-        int status;
-        return waitpid(g_child, &status, WNOHANG) == 0;
+        int status = 0;
+        if (waitpid(g_child, &status, WNOHANG) == 0)
+            return true;
+        std::fprintf(stderr, "xbench: the program ended with %s %d\n",
+                     WIFEXITED(status) ? "exit code" : "signal",
+                     WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
+        return false;
     };
 
     // First paint.
@@ -547,9 +584,10 @@ int run(const Options& o)
         << " settle_ms=" << fmt(settledAt - start) << " pss_kb=" << mem["Pss"]
         << " rss_kb=" << mem["Rss"] << " pss_anon_kb=" << mem["Pss_Anon"]
         << " pss_file_kb=" << mem["Pss_File"] << " threads=" << after.threads
-        << " idle_cpu_ms=" << fmt(after.cpuTicksMs - before.cpuTicksMs)
+        << " idle_ms=" << fmt(o.idle) << " idle_cpu_ms=" << fmt(after.cpuTicksMs - before.cpuTicksMs)
         << " idle_run_ms=" << fmt(after.cpuRunMs - before.cpuRunMs)
         << " idle_ctxsw=" << (after.switches - before.switches) << " idle_damage=" << idleDamage
+        << " idle_wakers=" << wakers(before, after)
         << " window=" << win.w << "x" << win.h;
 
     // Input steps.
@@ -650,7 +688,7 @@ int table(const std::string& path, const std::vector<std::string>& baselines)
         if (std::find(labels.begin(), labels.end(), label) == labels.end())
             labels.push_back(label);
         for (auto& [key, value] : kv) {
-            if (key == "label" || key == "window")
+            if (key == "label" || key == "window" || key == "idle_wakers")
                 continue;
             for (const std::string& v : split(value, ','))
                 if (v != "none")
@@ -665,10 +703,11 @@ int table(const std::string& path, const std::vector<std::string>& baselines)
         {"pss_anon_kb", "PSS anonymous, kB"},
         {"pss_file_kb", "PSS file-backed, kB"},
         {"threads", "threads"},
-        {"idle_cpu_ms", "idle 10 s: CPU utime+stime, ms"},
-        {"idle_run_ms", "idle 10 s: CPU on-core (schedstat), ms"},
-        {"idle_ctxsw", "idle 10 s: context switches"},
-        {"idle_damage", "idle 10 s: damage events"},
+        {"idle_ms", "idle: its length, ms"},
+        {"idle_cpu_ms", "idle: CPU utime+stime, ms"},
+        {"idle_run_ms", "idle: CPU on-core (schedstat), ms"},
+        {"idle_ctxsw", "idle: context switches"},
+        {"idle_damage", "idle: damage events"},
     };
     std::vector<std::pair<std::string, std::string>> metrics = kMetrics;
     std::vector<std::string> clickKeys;

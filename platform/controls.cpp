@@ -140,6 +140,16 @@ protected:
     }
 };
 
+// A one-pixel 3D edge. Filled rectangles rather than lines, so that on a scaled
+// screen the edge keeps its whole width instead of being split across device pixels.
+void drawEdgeLines(QPainter& painter, const QRect& r, const QColor& topLeft, const QColor& bottomRight)
+{
+    painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), topLeft);
+    painter.fillRect(QRect(r.left(), r.top(), 1, r.height()), topLeft);
+    painter.fillRect(QRect(r.left() + r.width() - 1, r.top(), 1, r.height()), bottomRight);
+    painter.fillRect(QRect(r.left(), r.top() + r.height() - 1, r.width(), 1), bottomRight);
+}
+
 class BevelBox : public QWidget {
 public:
     BevelBox(TBevel::Shape shape, TBevel::Style style) : m_shape(shape), m_style(style) {}
@@ -152,27 +162,15 @@ protected:
         const QColor& topLeft = lowered ? kShadow : kHighlight;
         const QColor& bottomRight = lowered ? kHighlight : kShadow;
         if (m_shape == TBevel::Shape::Box) {
-            drawEdge(painter, QRect(0, 0, width(), height()), topLeft, bottomRight);
+            drawEdgeLines(painter, QRect(0, 0, width(), height()), topLeft, bottomRight);
         } else {
             // Two rectangles one pixel apart: an etched line when lowered, a ridge when raised.
-            drawEdge(painter, QRect(1, 1, width() - 1, height() - 1), bottomRight, bottomRight);
-            drawEdge(painter, QRect(0, 0, width() - 1, height() - 1), topLeft, topLeft);
+            drawEdgeLines(painter, QRect(1, 1, width() - 1, height() - 1), bottomRight, bottomRight);
+            drawEdgeLines(painter, QRect(0, 0, width() - 1, height() - 1), topLeft, topLeft);
         }
     }
 
 private:
-    static void drawEdge(QPainter& painter, const QRect& r, const QColor& topLeft, const QColor& bottomRight)
-    {
-        const int right = r.left() + r.width() - 1;
-        const int bottom = r.top() + r.height() - 1;
-        painter.setPen(topLeft);
-        painter.drawLine(r.left(), r.top(), right, r.top());
-        painter.drawLine(r.left(), r.top(), r.left(), bottom);
-        painter.setPen(bottomRight);
-        painter.drawLine(right, r.top(), right, bottom);
-        painter.drawLine(r.left(), bottom, right, bottom);
-    }
-
     TBevel::Shape m_shape;
     TBevel::Style m_style;
 };
@@ -185,14 +183,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        const int right = width() - 1;
-        const int bottom = height() - 1;
-        painter.setPen(kHighlight);
-        painter.drawLine(0, 0, right, 0);
-        painter.drawLine(0, 0, 0, bottom);
-        painter.setPen(kShadow);
-        painter.drawLine(right, 0, right, bottom);
-        painter.drawLine(0, bottom, right, bottom);
+        drawEdgeLines(painter, rect(), kHighlight, kShadow);
     }
     bool eventFilter(QObject* watched, QEvent* event) override
     {

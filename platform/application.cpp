@@ -148,7 +148,8 @@ QString startupFailureText(const Exception& e)
 #endif
     const QString module = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     return "Exception " + QString::fromLatin1(e.className()) + " in module " + module + " at " +
-           QString::number(address, 16).toUpper().rightJustified(8, u'0') + ".\n" + QString::fromUtf8(e.what());
+           QString::number(address, 16).toUpper().rightJustified(8, u'0') + ".\n" +
+           Application::reportText(QString::fromUtf8(e.what()));
 }
 
 int startupFailure(const Exception& e)

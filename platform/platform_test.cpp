@@ -130,6 +130,7 @@ TEST(ErrorReport, DispatchCatchesAndShowsStopBoxWithTitle)
     EXPECT_EQ(seen.buttons, 1);
 }
 
+// The message line follows the error report's full-stop rule.
 TEST(StartupFailure, ShowsClassModuleAddressAndMessageThenReturnsOne)
 {
     const EMCIDeviceError error("The specified file cannot be played on the specified MCI device");
@@ -140,7 +141,7 @@ TEST(StartupFailure, ShowsClassModuleAddressAndMessageThenReturnsOne)
     EXPECT_EQ(seen.icon, QMessageBox::Critical);
     EXPECT_EQ(seen.buttons, 1);
     const QRegularExpression shape("^Exception EMCIDeviceError in module platform_tests at [0-9A-F]{8,}\\.\\n"
-                                   "The specified file cannot be played on the specified MCI device$");
+                                   "The specified file cannot be played on the specified MCI device\\.$");
     EXPECT_TRUE(shape.match(seen.text).hasMatch()) << seen.text.toStdString();
 }
 

@@ -28,10 +28,19 @@ Board::Board(GameState& state, Window& window, Sounds& sounds, Random& random, C
 {
 }
 
-void Board::clickSound()
+// The click after a move. The move is done by then; on cell 16 an error is
+// carried past the end-of-game checks, so a winning move still counts.
+void Board::clickSoundAfterMove(int k, std::exception_ptr& carried)
 {
-    if (m_state.soundon == 1)
+    if (m_state.soundon != 1)
+        return;
+    try {
         m_sounds.click();
+    } catch (...) {
+        if (k != kHoleHome)
+            throw;
+        carried = std::current_exception();
+    }
 }
 
 // Every neighbour is tested, with no early exit: once a tile has moved the
@@ -50,13 +59,7 @@ void Board::clickButton(int k)
         clicked.setCaption("");
         neighbour.show();
         clicked.hide();
-        try {
-            clickSound();
-        } catch (...) {
-            if (k != kHoleHome)
-                throw;
-            clickError = std::current_exception();  // the move is done; a win still counts
-        }
+        clickSoundAfterMove(k, clickError);
     }
     if (k == kHoleHome) {
         checkSolvedButtons();
@@ -81,13 +84,7 @@ void Board::clickPicture(int k)
         neighbour.nameTile(m_state.tileid[n]);
         neighbour.show();
         clicked.hide();
-        try {
-            clickSound();
-        } catch (...) {
-            if (k != kHoleHome)
-                throw;
-            clickError = std::current_exception();
-        }
+        clickSoundAfterMove(k, clickError);
     }
     if (k == kHoleHome) {
         checkSwappedPictures();

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <random>
 #include <string>
 #include <string_view>
@@ -144,7 +145,7 @@ public:
 
 private:
     void drawCell(int k);
-    void clickSound();
+    void clickSoundAfterMove(int k, std::exception_ptr& carried);
     bool buttonsSolved() const;
     bool buttonsSwapped() const;
     bool picturesSolved() const;

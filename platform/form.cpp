@@ -17,12 +17,16 @@ namespace {
 class FormWindow : public QWidget {
 public:
     explicit FormWindow(TForm& form) : m_form(form) {}
+    // QWidget's destructor gives up the focus, which reports a focus change; by
+    // then this object is only a QWidget and must no longer hear of it.
+    ~FormWindow() override { QObject::disconnect(focusTracking); }
 
     std::function<void()> onShow;
     QPointer<QPushButton> defaultButton;
     bool placed = false;
     bool dialogBorder = false;
     QWidget* client = nullptr;
+    QMetaObject::Connection focusTracking;
 
     // Frames the default button while no other push button has the focus.
     void markDefaultButton()
@@ -148,7 +152,8 @@ TForm::TForm(const FormSpec& spec) : m_window(std::make_unique<Window>())
     top->client = client;
     setClientWidget(client);
 
-    QObject::connect(qApp, &QApplication::focusChanged, top, [top] { top->markDefaultButton(); });
+    top->focusTracking =
+        QObject::connect(qApp, &QApplication::focusChanged, top, [top] { top->markDefaultButton(); });
 }
 
 TForm::~TForm() = default;

@@ -225,8 +225,9 @@ protected:
         if (k == 16) {
             if (positionIs(kSwappedOrder, after, pictures)) {
                 e.questions = 1;
+                EXPECT_EQ(onSetupScreen(), m_answeredNo);  // No or Esc goes back to the setup screen
                 if (m_answeredNo)
-                    m_broken = false;  // back on the setup screen
+                    m_broken = false;
             }
             if (!arranging && positionIs(kSolvedOrder, after, pictures)) {
                 ++m_tally.solved;
@@ -271,6 +272,8 @@ protected:
         m_broken = std::find(needed.begin(), needed.end(), m_missing) != needed.end();
         if (m_broken)
             e.reports.push_back("Cannot open file " + m_missing + ".");
+        else
+            EXPECT_FALSE(kind == 0 ? form1->b[16]->visible() : form1->Image[16]->visible()) << "cell 16 is the hole";
         EXPECT_FALSE(onSetupScreen());
         return e;
     }
@@ -465,6 +468,13 @@ protected:
                 clickCell(chance(50) ? 15 : 12, true);  // from a hand deal, a move that one click undoes
             else
                 clickCell(16, pictures);
+        }
+        if (!onSetupScreen() && !m_broken && form1->rgtype->itemIndex() == 1) {
+            for (int k = 1; k <= 16; ++k) {
+                if (form1->Image[k]->visible()) {
+                    EXPECT_EQ(pixelOf("Image" + QString::number(k)), tileColor(form1->game.tileid[k]) & 0xffffff) << k;
+                }
+            }
         }
         // Back to the setup screen; during a hand deal "Начать игру" lies where "Новая игра" will be.
         while (!onSetupScreen() && !HasFatalFailure())

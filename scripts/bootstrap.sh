@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and then starts the game or runs every test.
 #   scripts/bootstrap.sh run    build and start the game
-#   scripts/bootstrap.sh test   build and run every test headless
+#   scripts/bootstrap.sh test   build and run every test headless, then again built
+#                               with AddressSanitizer and UndefinedBehaviorSanitizer
 #   scripts/bootstrap.sh build  build only
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${SDV_BUILD_DIR:-$here/build}"
+sanitized="${SDV_SANITIZE_BUILD_DIR:-$here/build-asan}"
 jobs=$(nproc 2>/dev/null || echo 2)
 
 packages=(
@@ -45,6 +47,18 @@ run_tests() {
     ctest --test-dir "$1" --output-on-failure -j "$jobs" --timeout 300
 }
 
+# Any report fails the run: UBSan stops at the first finding, ASan at its first error,
+# and a leak fails the process at exit. Only leaks inside system libraries are suppressed.
+run_sanitized_tests() {
+    export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:print_stacktrace=1:detect_stack_use_after_return=1"
+    export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+    # The soak is slower here and plays fewer games; leaks show in a short one as well.
+    export SDV_SOAK_GAMES="${SDV_SOAK_GAMES:-100}"
+    configure_and_build "$sanitized" -DSDV_SANITIZE=ON
+    run_tests "$sanitized"
+}
+
 case "${1:-}" in
     run)
         install_missing
@@ -60,6 +74,7 @@ case "${1:-}" in
         install_missing
         configure_and_build "$build"
         run_tests "$build"
+        run_sanitized_tests
         ;;
     *)
         echo "usage: $0 run|test|build" >&2

@@ -55,7 +55,8 @@ run_sanitized_tests() {
     export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
     # The soak is slower here and plays fewer games; leaks show in a short one as well.
     export SDV_SOAK_GAMES="${SDV_SOAK_GAMES:-100}"
-    configure_and_build "$sanitized" -DSDV_SANITIZE=ON
+    # -O1 -g1 builds a fifth faster than -O2 -g and still gives file and line in reports.
+    configure_and_build "$sanitized" -DSDV_SANITIZE=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
     run_tests "$sanitized"
 }
 

@@ -53,6 +53,9 @@ void showStopBox(const QString& caption, const QString& text)
 
 Application::Application(int& argc, char** argv)
 {
+    // The game sets its own style, palette and fonts: a desktop's theme plugin
+    // (gtk3 under GNOME) would only cost start-up time and memory.
+    QGuiApplication::setDesktopSettingsAware(false);
     m_qt = std::make_unique<QApplication>(argc, argv);
     // The main window's closing ends the loop, whatever other windows are open.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -4,7 +4,9 @@
 #include "platform/exception.h"
 #include "platform/wav_decoder.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QTimer>
 #include <SDL.h>
 
 #include <algorithm>
@@ -28,6 +30,9 @@ const char kCannotOpenFile[] =
 constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
 
 constexpr Uint16 kBufferFrames = 512;  // about 11 ms, so a click starts at once
+
+// How long the output stays open after a sound has ended, for the next click to start at once.
+constexpr int kOutputLingerMs = 5000;
 
 using Clock = std::chrono::steady_clock;
 
@@ -64,15 +69,74 @@ struct TMediaPlayer::Device {
     std::size_t position = 0;    // the next sample to play
     bool running = false;
 
-    // 0 when there is no audio output: the clock then moves the position.
+    // Open from the first play until a while after the sound. 0 while playing when
+    // the machine has no audio output: the clock then moves the position.
     SDL_AudioDeviceID output = 0;
+    bool outputTried = false;
+    QTimer linger;
     Clock::time_point startedAt;
     std::size_t startedFrom = 0;
+
+    Device()
+    {
+        linger.setSingleShot(true);
+        QObject::connect(&linger, &QTimer::timeout, &linger, [this] { closeOutputWhenQuiet(); });
+    }
 
     ~Device()
     {
         if (output != 0)
             SDL_CloseAudioDevice(output);  // waits for the callback to return
+    }
+
+    // Audio starts on the first play, not at open: a started SDL audio keeps a
+    // hotplug thread waking ten times a second, and an open device is fed
+    // silence every buffer, which a game waiting on its setup screen does not need.
+    void openOutput()
+    {
+        if (outputTried)
+            return;
+        outputTried = true;
+        if (!audioOutputStarted())
+            return;
+        SDL_AudioSpec wanted{};
+        wanted.freq = detail::kOutputRate;
+        wanted.format = AUDIO_F32SYS;
+        wanted.channels = detail::kOutputChannels;
+        wanted.samples = kBufferFrames;
+        wanted.callback = &Device::fill;
+        wanted.userdata = this;
+        // SDL converts to whatever the hardware takes; a device that cannot be
+        // opened leaves the player silent rather than failing.
+        output = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+        if (output != 0)
+            SDL_PauseAudioDevice(output, 0);  // silence until played
+    }
+
+    // An open output is fed silence every buffer; closed after the sound, a
+    // waiting game costs nothing. Needs an event loop, as the game has.
+    void lingerAfterSound()
+    {
+        if (output == 0 || !QCoreApplication::instance())
+            return;
+        const std::size_t frames = (samples.size() - position) / detail::kOutputChannels;
+        linger.start(static_cast<int>(frames * 1000 / detail::kOutputRate) + kOutputLingerMs);
+    }
+
+    void closeOutputWhenQuiet()
+    {
+        if (output == 0)
+            return;
+        SDL_LockAudioDevice(output);
+        const bool quiet = !running;
+        SDL_UnlockAudioDevice(output);
+        if (!quiet) {
+            lingerAfterSound();
+            return;
+        }
+        SDL_CloseAudioDevice(output);
+        output = 0;
+        outputTried = false;
     }
 
     // On SDL's audio thread, with the device locked.
@@ -146,20 +210,6 @@ void TMediaPlayer::open()
     close();
     auto device = std::make_unique<Device>();
     device->samples = readSound(m_fileName);
-    if (audioOutputStarted()) {
-        SDL_AudioSpec wanted{};
-        wanted.freq = detail::kOutputRate;
-        wanted.format = AUDIO_F32SYS;
-        wanted.channels = detail::kOutputChannels;
-        wanted.samples = kBufferFrames;
-        wanted.callback = &Device::fill;
-        wanted.userdata = device.get();
-        // SDL converts to whatever the hardware takes; a device that cannot be
-        // opened leaves the player silent rather than failing.
-        device->output = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-        if (device->output != 0)
-            SDL_PauseAudioDevice(device->output, 0);  // silence until played
-    }
     m_device = std::move(device);
 }
 
@@ -173,6 +223,7 @@ void TMediaPlayer::play()
     if (!m_device)
         throw EMCIDeviceError(kNoDeviceOpen);
     Device& d = *m_device;
+    d.openOutput();
     DeviceLock lock(d.output);
     d.advanceSilently();
     if (d.running)
@@ -182,6 +233,7 @@ void TMediaPlayer::play()
     d.running = true;
     d.startedAt = Clock::now();
     d.startedFrom = d.position;
+    d.lingerAfterSound();
 }
 
 bool TMediaPlayer::isOpen() const

@@ -43,6 +43,16 @@ bool isPermutationOf1To15(std::vector<int> numbers)
     return numbers == expected;
 }
 
+// Texts in a form gtest prints readably, in an order that compares as a multiset.
+std::vector<std::string> sortedText(const std::vector<QString>& texts)
+{
+    std::vector<std::string> result;
+    for (const QString& t : texts)
+        result.push_back(t.toStdString());
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
 // What a step is expected to show: error reports by text, and swapped-position questions.
 struct Expected {
     std::vector<QString> reports;
@@ -144,9 +154,7 @@ protected:
         std::vector<QString> wanted = due.reports;
         if (due.anyNoDevice && std::count(reports.begin(), reports.end(), kNoDevice) > 0)
             wanted.push_back(kNoDevice);
-        std::sort(reports.begin(), reports.end());
-        std::sort(wanted.begin(), wanted.end());
-        EXPECT_EQ(reports, wanted) << what << " at game " << m_tally.games << ", step " << m_tally.steps;
+        EXPECT_EQ(sortedText(reports), sortedText(wanted)) << what << " at game " << m_tally.games << ", step " << m_tally.steps;
         EXPECT_EQ(questions, due.questions) << what << " at game " << m_tally.games << ", step " << m_tally.steps;
         checkInvariants(what);
     }

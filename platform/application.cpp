@@ -7,10 +7,12 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
 
 #include "platform/form.h"
+#include "platform/widget_support.h"
 
 #if defined(_MSC_VER)
 #include <intrin.h>
@@ -42,6 +44,21 @@ QPalette classicPalette()
     return palette;
 }
 
+// The classic Windows style. A menu bar asks for its overflow button's icon as
+// it is made; the stock icon is a PNG, and reading it loads every image-format
+// plugin at start. The game's menus never overflow the bar.
+class ClassicStyle : public QProxyStyle {
+public:
+    ClassicStyle() : QProxyStyle(QStyleFactory::create("Windows")) {}
+
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (icon == SP_ToolBarHorizontalExtensionButton || icon == SP_ToolBarVerticalExtensionButton)
+            return {};
+        return QProxyStyle::standardIcon(icon, option, widget);
+    }
+};
+
 void showStopBox(const QString& caption, const QString& text)
 {
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, QApplication::activeWindow());
@@ -59,14 +76,9 @@ Application::Application(int& argc, char** argv)
     m_qt = std::make_unique<QApplication>(argc, argv);
     // The main window's closing ends the loop, whatever other windows are open.
     QApplication::setQuitOnLastWindowClosed(false);
-    if (QStyle* style = QStyleFactory::create("Windows"))
-        QApplication::setStyle(style);
+    QApplication::setStyle(new ClassicStyle);
     QApplication::setPalette(classicPalette());
-    // The game names Windows faces; these stand in with the same metrics.
-    QFont::insertSubstitution("Arial", "Liberation Sans");
-    QFont::insertSubstitution("Times New Roman", "Liberation Serif");
-    QFont::insertSubstitution("MS Sans Serif", "Liberation Sans");
-    QFont systemFont("MS Sans Serif");
+    QFont systemFont(localFace("MS Sans Serif"));
     systemFont.setPixelSize(11);
     QApplication::setFont(systemFont);
     g_instance = this;

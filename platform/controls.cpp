@@ -299,11 +299,26 @@ QIcon checkMarkGlyph()
 
 }  // namespace
 
+// The faces the game names are Windows' own. Elsewhere their metric-compatible
+// stand-ins are asked for by name, which spares the font matcher a failed look-up.
+QString localFace(const QString& face)
+{
+#if defined(Q_OS_WIN)
+    return face;
+#else
+    if (face == QLatin1String("Arial") || face == QLatin1String("MS Sans Serif"))
+        return QStringLiteral("Liberation Sans");
+    if (face == QLatin1String("Times New Roman"))
+        return QStringLiteral("Liberation Serif");
+    return face;
+#endif
+}
+
 void applyFont(QWidget* widget, const Font& font)
 {
     QFont qfont = widget->parentWidget() ? widget->parentWidget()->font() : widget->font();
     if (!font.face.isEmpty())
-        qfont.setFamily(font.face);
+        qfont.setFamily(localFace(font.face));
     if (font.height > 0)
         qfont.setPixelSize(font.height);
     qfont.setBold(font.bold);

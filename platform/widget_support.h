@@ -23,6 +23,9 @@ struct TForm::Window {
 // Sets the face, height, style and colour; what the font leaves open comes from the parent.
 void applyFont(QWidget* widget, const Font& font);
 
+// The face to ask for on this machine for one the game names.
+QString localFace(const QString& face);
+
 // The widgets of a form's controls, panels' children included: by tab order,
 // then those without one in creation order.
 std::vector<QWidget*> controlsInTabOrder(QWidget* client);

@@ -18,6 +18,7 @@ packages=(
     googletest libgtest-dev
     fonts-liberation
     desktop-file-utils appstream
+    xvfb xdotool
 )
 
 install_missing() {

@@ -87,14 +87,18 @@ double level(unsigned channel)
     return channel == 0 ? kLeft : kRight;
 }
 
-// Integer PCM (8-bit unsigned, wider signed) or 32-bit float, each channel at its level.
+// Integer PCM (8-bit unsigned, wider signed) or float, each channel at its level.
 std::string pcmData(unsigned bits, bool isFloat, unsigned channels, int frames)
 {
     Le d;
     for (int i = 0; i < frames; ++i) {
         for (unsigned c = 0; c < channels; ++c) {
             const double v = level(c);
-            if (isFloat) {
+            if (isFloat && bits == 64) {
+                std::uint64_t u;
+                std::memcpy(&u, &v, 8);
+                d.u32(u).u32(u >> 32);
+            } else if (isFloat) {
                 const float f = static_cast<float>(v);
                 std::uint32_t u;
                 std::memcpy(&u, &f, 4);
@@ -120,6 +124,34 @@ std::string pcmWav(unsigned bits, unsigned channels, unsigned rate, int frames)
 {
     return wav(fmtBody(1, channels, rate, bits, channels * bits / 8),
                pcmData(bits, false, channels, frames));
+}
+
+std::string floatWav(unsigned bits, unsigned channels, int frames)
+{
+    return wav(fmtBody(3, channels, 48000, bits, channels * bits / 8),
+               pcmData(bits, true, channels, frames));
+}
+
+// 48 stereo frames of 32-bit float at these levels.
+std::string floatFrames(float left, float right)
+{
+    Le d;
+    for (int i = 0; i < 48; ++i)
+        for (const float f : {left, right}) {
+            std::uint32_t u;
+            std::memcpy(&u, &f, 4);
+            d.u32(u);
+        }
+    return wav(fmtBody(3, 2, 48000, 32, 8), d);
+}
+
+// 48 stereo frames of 8-bit A-law (tag 6) or µ-law (tag 7) with these codes.
+std::string companded(unsigned tag, unsigned left, unsigned right)
+{
+    Le d;
+    for (int i = 0; i < 48; ++i)
+        d.u8(left).u8(right);
+    return wav(fmtBody(tag, 2, 48000, 8, 2), d);
 }
 
 // WAVE_FORMAT_EXTENSIBLE around a plain format tag.
@@ -357,6 +389,13 @@ TEST_F(MediaPlayer, FailedOpenClosesTheDevice)
         {"rate 0", wav(fmtBody(1, 2, 0, 16, 4), std::string(64, '\0')), kNotPlayable},
         {"rate 4 GHz", wav(fmtBody(1, 2, 0xFFFFFFFF, 16, 4), std::string(64, '\0')), kNotPlayable},
         {"12-bit", wav(fmtBody(1, 1, 44100, 12, 2), std::string(64, '\0')), kNotPlayable},
+        {"64-bit integer", wav(fmtBody(1, 1, 44100, 64, 8), std::string(64, '\0')), kNotPlayable},
+        {"16-bit float", wav(fmtBody(3, 1, 44100, 16, 2), std::string(64, '\0')), kNotPlayable},
+        {"block of part of a frame", wav(fmtBody(1, 2, 44100, 16, 3), std::string(64, '\0')),
+         kNotPlayable},
+        {"block align 0", wav(fmtBody(1, 2, 44100, 16, 0), std::string(64, '\0')), kNotPlayable},
+        {"A-law frame over two blocks", wav(fmtBody(6, 2, 44100, 8, 1), std::string(64, '\0')),
+         kNotPlayable},
         {"MP3", wav(fmtBody(0x55, 2, 44100, 0, 1), std::string(64, '\0')), kNotPlayable},
         {"ADPCM block beyond its size", wav(fmtBody(0x11, 1, 22050, 4, 256, Le().u16(65535)),
                                             std::string(256, '\0')),
@@ -383,37 +422,59 @@ TEST_F(MediaPlayer, FailedOpenClosesTheDevice)
 // Each flavour decodes to its levels at the output rate, and opens and plays.
 TEST_F(MediaPlayer, PlaysCommonWavFlavours)
 {
+    // A file of n channels holds kLeft on its first and kRight on all others. Mono plays
+    // on both sides; more than two are mixed down with the front left weighing w on
+    // the left, so the left hears 0.75 w - 0.25 and the right, whose weights sum to
+    // one, kRight.
+    constexpr double kMono = kLeft;
+    auto leftOfMix = [](double w) { return 0.75 * w - 0.25; };
     struct Flavour {
         const char* what;
         std::string bytes;
-        unsigned channels;
+        double left;
+        double right;
         long frames;  // at the file's own rate
         unsigned rate;
     };
     const Flavour flavours[] = {
-        {"8-bit mono", pcmWav(8, 1, 48000, 480), 1, 480, 48000},
-        {"16-bit stereo", pcmWav(16, 2, 48000, 480), 2, 480, 48000},
-        {"24-bit stereo", pcmWav(24, 2, 48000, 480), 2, 480, 48000},
-        {"32-bit stereo", pcmWav(32, 2, 48000, 480), 2, 480, 48000},
-        {"float stereo",
-         wav(fmtBody(3, 2, 48000, 32, 8), pcmData(32, true, 2, 480)), 2, 480, 48000},
-        {"8 kHz", pcmWav(16, 1, 8000, 800), 1, 800, 8000},
-        {"11025 Hz", pcmWav(8, 2, 11025, 1102), 2, 1102, 11025},
-        {"22050 Hz", pcmWav(16, 2, 22050, 2205), 2, 2205, 22050},
-        {"44100 Hz", pcmWav(16, 2, 44100, 4410), 2, 4410, 44100},
-        {"96 kHz", pcmWav(24, 2, 96000, 9600), 2, 9600, 96000},
-        {"extensible 16-bit", extensibleWav(1, 16, 2, 480), 2, 480, 48000},
-        {"extensible float", extensibleWav(3, 32, 1, 480), 1, 480, 48000},
-        {"IMA ADPCM mono", imaWav(1, 22050, 4, 505), 1, 4 * 505, 22050},
-        {"IMA ADPCM stereo", imaWav(2, 22050, 4, 505), 2, 4 * 505, 22050},
-        {"MS ADPCM mono", msAdpcmWav(1, 22050, 4, 249), 1, 4 * 500, 22050},
-        {"MS ADPCM stereo", msAdpcmWav(2, 44100, 4, 249), 2, 4 * 500, 44100},
+        {"8-bit mono", pcmWav(8, 1, 48000, 480), kMono, kMono, 480, 48000},
+        {"16-bit stereo", pcmWav(16, 2, 48000, 480), kLeft, kRight, 480, 48000},
+        {"24-bit stereo", pcmWav(24, 2, 48000, 480), kLeft, kRight, 480, 48000},
+        {"32-bit stereo", pcmWav(32, 2, 48000, 480), kLeft, kRight, 480, 48000},
+        {"float stereo", floatWav(32, 2, 480), kLeft, kRight, 480, 48000},
+        {"64-bit float stereo", floatWav(64, 2, 480), kLeft, kRight, 480, 48000},
+        {"float beyond full scale is clipped", floatFrames(1.5f, -3.0f), 1.0, -1.0, 48, 48000},
+        {"float NaN is silence, infinity full scale",
+         floatFrames(std::nanf(""), -INFINITY), 0.0, -1.0, 48, 48000},
+        {"A-law full scale", companded(6, 0xAA, 0x2A), 32256.0 / 32768, -32256.0 / 32768, 48, 48000},
+        {"A-law smallest step", companded(6, 0xD5, 0x55), 8.0 / 32768, -8.0 / 32768, 48, 48000},
+        {"µ-law full scale", companded(7, 0x80, 0x00), 32124.0 / 32768, -32124.0 / 32768, 48, 48000},
+        {"µ-law half scale", companded(7, 0x8F, 0x0F), 16764.0 / 32768, -16764.0 / 32768, 48, 48000},
+        {"2.1", pcmWav(16, 3, 48000, 480), leftOfMix(0.8), kRight, 480, 48000},
+        {"quad", pcmWav(16, 4, 48000, 480), leftOfMix(0.421), kRight, 480, 48000},
+        {"4.1", pcmWav(16, 5, 48000, 480), leftOfMix(0.374222), kRight, 480, 48000},
+        {"5.1", pcmWav(16, 6, 48000, 480), leftOfMix(0.294545), kRight, 480, 48000},
+        {"6.1", pcmWav(24, 7, 48000, 480), leftOfMix(0.247385), kRight, 480, 48000},
+        {"7.1", pcmWav(32, 8, 48000, 480), leftOfMix(0.211867), kRight, 480, 48000},
+        {"8 kHz", pcmWav(16, 1, 8000, 800), kMono, kMono, 800, 8000},
+        {"11025 Hz", pcmWav(8, 2, 11025, 1102), kLeft, kRight, 1102, 11025},
+        {"22050 Hz", pcmWav(16, 2, 22050, 2205), kLeft, kRight, 2205, 22050},
+        {"44100 Hz", pcmWav(16, 2, 44100, 4410), kLeft, kRight, 4410, 44100},
+        {"96 kHz", pcmWav(24, 2, 96000, 9600), kLeft, kRight, 9600, 96000},
+        {"5.1 at 44100 Hz", pcmWav(16, 6, 44100, 4410), leftOfMix(0.294545), kRight, 4410, 44100},
+        {"extensible 16-bit", extensibleWav(1, 16, 2, 480), kLeft, kRight, 480, 48000},
+        {"extensible float", extensibleWav(3, 32, 1, 480), kMono, kMono, 480, 48000},
+        {"extensible 5.1", extensibleWav(1, 16, 6, 480), leftOfMix(0.294545), kRight, 480, 48000},
+        {"IMA ADPCM mono", imaWav(1, 22050, 4, 505), kMono, kMono, 4 * 505, 22050},
+        {"IMA ADPCM stereo", imaWav(2, 22050, 4, 505), kLeft, kRight, 4 * 505, 22050},
+        {"MS ADPCM mono", msAdpcmWav(1, 22050, 4, 249), kMono, kMono, 4 * 500, 22050},
+        {"MS ADPCM stereo", msAdpcmWav(2, 44100, 4, 249), kLeft, kRight, 4 * 500, 44100},
         {"list and fact chunks first, odd sizes",
          riffWave(chunk("LIST", Le().id("INFO").id("ISFT").u32(3).raw("abc")) +
                   chunk("fact", Le().u32(481)) +
                   chunk("fmt ", fmtBody(1, 1, 48000, 8, 1)) + chunk("data", pcmData(8, false, 1, 481)) +
                   "junk"),
-         1, 481, 48000},
+         kMono, kMono, 481, 48000},
     };
     for (const Flavour& f : flavours) {
         SCOPED_TRACE(f.what);
@@ -423,14 +484,36 @@ TEST_F(MediaPlayer, PlaysCommonWavFlavours)
         EXPECT_NEAR(outFrames, frames, f.rate == 48000 ? 0 : frames * 0.01 + 2);
         ASSERT_GE(out.size(), 4u);
         const std::size_t middle = out.size() / 4 * 2;
-        EXPECT_NEAR(out[middle], kLeft, 0.01);
-        EXPECT_NEAR(out[middle + 1], f.channels == 1 ? kLeft : kRight, 0.01);
+        EXPECT_NEAR(out[middle], f.left, 0.001);
+        EXPECT_NEAR(out[middle + 1], f.right, 0.001);
 
         write("sound.wav", f.bytes);
         TMediaPlayer player;
         player.setFileName("sound.wav");
         player.open();
         player.play();
+    }
+}
+
+// A ramp resampled to the output rate stays on its line: frame j of the output lies
+// at j × rate / 48000 frames into the file.
+TEST(WavDecoder, ResamplingKeepsTheTimeline)
+{
+    for (const unsigned rate : {8000u, 32000u, 44100u, 96000u}) {
+        SCOPED_TRACE(rate);
+        const int frames = static_cast<int>(rate / 100);
+        Le data;
+        for (int i = 0; i < frames; ++i)
+            data.u16(static_cast<std::uint64_t>(i * 4)).u16(static_cast<std::uint64_t>(-i * 4));
+        const std::vector<float> out = decode(wav(fmtBody(1, 2, rate, 16, 4), data));
+        ASSERT_EQ(out.size(), 2u * 480);
+        for (std::size_t j = 0; j + 1 < out.size() / 2; ++j) {
+            const double at = static_cast<double>(j) * rate / platform::detail::kOutputRate;
+            if (at > frames - 1)
+                break;
+            ASSERT_NEAR(out[2 * j], at * 4 / 32768, 1e-6) << "frame " << j;
+            ASSERT_NEAR(out[2 * j + 1], -at * 4 / 32768, 1e-6) << "frame " << j;
+        }
     }
 }
 

@@ -1,4 +1,5 @@
-// Checks a WAV file's RIFF structure, lets SDL decode it, and converts it to the output format.
+// Checks a WAV file's RIFF structure, decodes its samples, and mixes and resamples them to
+// the output format. Only the ADPCM codecs are left to SDL.
 #include "platform/wav_decoder.h"
 
 #include "platform/exception.h"
@@ -6,9 +7,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 
 namespace platform::detail {
 
@@ -27,13 +28,38 @@ constexpr std::uint32_t kMaxRate = 384000;
 constexpr unsigned kMaxChannels = 8;
 constexpr std::size_t kMaxFormatSize = 1024;  // the largest real one, MS ADPCM's, has 50 bytes
 
-// Samples of the file's own format, all channels counted; bounds SDL's decoding buffer.
+// Samples of the file's own format, all channels counted; bounds the decoding buffers.
 constexpr std::uint64_t kMaxSamples =
     std::uint64_t{kMaxSeconds} * kOutputRate * kOutputChannels;
 
 // The part of KSDATAFORMAT_SUBTYPE_* after the format tag.
 constexpr unsigned char kSubtypeTail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
                                             0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+// Left and right weights of each channel, by channel count, in the WAV order (front
+// left, front right, centre, LFE, back left, back right, side left, side right, with
+// 3 channels as 2.1 and 5 as 4.1). The same downmix SDL's converter applies, so files
+// of more than two channels sound as they did when SDL mixed them.
+struct Stereo {
+    float left;
+    float right;
+};
+constexpr Stereo kDownmix[kMaxChannels + 1][kMaxChannels] = {
+    {},
+    {{1.0f, 1.0f}},
+    {{1.0f, 0.0f}, {0.0f, 1.0f}},
+    {{0.8f, 0.0f}, {0.0f, 0.8f}, {0.2f, 0.2f}},
+    {{0.421f, 0.0f}, {0.0f, 0.421f}, {0.359f, 0.22f}, {0.22f, 0.359f}},
+    {{0.374222f, 0.0f}, {0.0f, 0.374222f}, {0.111111f, 0.111111f}, {0.319111f, 0.195556f},
+     {0.195556f, 0.319111f}},
+    {{0.294545f, 0.0f}, {0.0f, 0.294545f}, {0.208182f, 0.208182f}, {0.090909f, 0.090909f},
+     {0.251818f, 0.154545f}, {0.154545f, 0.251818f}},
+    {{0.247385f, 0.0f}, {0.0f, 0.247385f}, {0.174462f, 0.174462f}, {0.076923f, 0.076923f},
+     {0.174462f, 0.174462f}, {0.226154f, 0.100615f}, {0.100615f, 0.226154f}},
+    {{0.211867f, 0.0f}, {0.0f, 0.211867f}, {0.150267f, 0.150267f}, {0.066667f, 0.066667f},
+     {0.181067f, 0.111067f}, {0.111067f, 0.181067f}, {0.194133f, 0.085867f},
+     {0.085867f, 0.194133f}},
+};
 
 [[noreturn]] void notPlayable()
 {
@@ -42,15 +68,24 @@ constexpr unsigned char kSubtypeTail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
 
 using Bytes = std::span<const std::byte>;
 
+unsigned u8(Bytes b, std::size_t at)
+{
+    return std::to_integer<unsigned>(b[at]);
+}
+
 std::uint16_t u16(Bytes b, std::size_t at)
 {
-    return static_cast<std::uint16_t>(std::to_integer<unsigned>(b[at]) |
-                                      std::to_integer<unsigned>(b[at + 1]) << 8);
+    return static_cast<std::uint16_t>(u8(b, at) | u8(b, at + 1) << 8);
 }
 
 std::uint32_t u32(Bytes b, std::size_t at)
 {
     return std::uint32_t{u16(b, at)} | std::uint32_t{u16(b, at + 2)} << 16;
+}
+
+std::uint64_t u64(Bytes b, std::size_t at)
+{
+    return std::uint64_t{u32(b, at)} | std::uint64_t{u32(b, at + 4)} << 32;
 }
 
 bool hasId(Bytes b, std::size_t at, const char* id)
@@ -92,38 +127,48 @@ Chunks findChunks(Bytes file)
     return chunks;
 }
 
-// Refuses what SDL would take badly or what would decode into more than kMaxSeconds.
-void checkFormat(Bytes fmt, std::size_t dataSize)
+struct Format {
+    std::uint16_t tag;  // the subformat's, for WAVE_FORMAT_EXTENSIBLE
+    unsigned channels;
+    std::uint32_t rate;
+    unsigned bits;
+};
+
+// Refuses what the decoders would take badly or what would decode into more than kMaxSeconds.
+Format checkFormat(Bytes fmt, std::size_t dataSize)
 {
     if (fmt.size() < 16 || fmt.size() > kMaxFormatSize)
         notPlayable();
-    std::uint16_t tag = u16(fmt, 0);
-    const unsigned channels = u16(fmt, 2);
-    const std::uint32_t rate = u32(fmt, 4);
+    Format format{u16(fmt, 0), u16(fmt, 2), u32(fmt, 4), u16(fmt, 14)};
     const unsigned blockAlign = u16(fmt, 12);
-    const unsigned bits = u16(fmt, 14);
     const unsigned extraSize = fmt.size() >= 18 ? u16(fmt, 16) : 0;
     if (fmt.size() >= 18 && extraSize > fmt.size() - 18)
         notPlayable();
-    if (tag == kExtensible) {
+    if (format.tag == kExtensible) {
         if (extraSize < 22 || std::memcmp(fmt.data() + 28, kSubtypeTail, 12) != 0 ||
             u16(fmt, 26) != 0)
             notPlayable();
-        tag = u16(fmt, 24);
+        format.tag = u16(fmt, 24);
     }
+    const unsigned channels = format.channels;
+    const std::uint32_t rate = format.rate;
+    const unsigned bits = format.bits;
     if (channels == 0 || channels > kMaxChannels || rate < kMinRate || rate > kMaxRate)
         notPlayable();
 
     std::uint64_t frames = 0;
-    switch (tag) {
+    switch (format.tag) {
     case kPcm:
     case kFloat:
     case kALaw:
     case kMuLaw: {
-        const bool bitsFit = tag == kPcm     ? bits == 8 || bits == 16 || bits == 24 || bits == 32
-                             : tag == kFloat ? bits == 32
-                                             : bits == 8;
-        if (!bitsFit)
+        const bool bitsFit = format.tag == kPcm ? bits == 8 || bits == 16 || bits == 24 || bits == 32
+                             : format.tag == kFloat ? bits == 32 || bits == 64
+                                                    : bits == 8;
+        // The block size must divide the frame size; a companded file has one frame a block.
+        const bool blocksFit = blockAlign != 0 && channels * bits % (blockAlign * 8) == 0 &&
+                               ((format.tag != kALaw && format.tag != kMuLaw) || blockAlign == channels);
+        if (!bitsFit || !blocksFit)
             notPlayable();
         frames = dataSize / (bits / 8 * channels);
         break;
@@ -131,11 +176,11 @@ void checkFormat(Bytes fmt, std::size_t dataSize)
     case kImaAdpcm:
     case kMsAdpcm: {
         // Each block holds a header per channel and then 4-bit samples.
-        const unsigned header = (tag == kImaAdpcm ? 4 : 7) * channels;
+        const unsigned header = (format.tag == kImaAdpcm ? 4 : 7) * channels;
         if (bits != 4 || blockAlign <= header || extraSize < 2)
             notPlayable();
         const std::uint64_t mostPerBlock =
-            (blockAlign - header) * 2ull / channels + (tag == kImaAdpcm ? 1 : 2);
+            (blockAlign - header) * 2ull / channels + (format.tag == kImaAdpcm ? 1 : 2);
         const unsigned perBlock = u16(fmt, 18);
         if (perBlock == 0 || perBlock > mostPerBlock)
             notPlayable();
@@ -148,6 +193,128 @@ void checkFormat(Bytes fmt, std::size_t dataSize)
     }
     if (frames * channels > kMaxSamples || frames > std::uint64_t{kMaxSeconds} * rate)
         notPlayable();
+    return format;
+}
+
+// G.711 expansions to 16-bit values.
+int fromMuLaw(unsigned code)
+{
+    code = ~code & 0xFF;
+    const int magnitude = (((static_cast<int>(code & 0x0F) << 3) + 0x84) << (code >> 4 & 7)) - 0x84;
+    return code & 0x80 ? -magnitude : magnitude;
+}
+
+int fromALaw(unsigned code)
+{
+    code ^= 0x55;
+    const unsigned exponent = code >> 4 & 7;
+    const int mantissa = static_cast<int>(code & 0x0F) << 4;
+    const int magnitude = exponent == 0 ? mantissa + 8 : (mantissa + 0x108) << (exponent - 1);
+    return code & 0x80 ? magnitude : -magnitude;
+}
+
+// The frames of a sample format this file decodes itself, each channel in -1..1.
+class Samples {
+public:
+    Samples(Bytes data, const Format& format)
+        : m_data(data), m_format(format), m_sampleSize(format.bits / 8),
+          m_frameSize(m_sampleSize * format.channels), m_frames(data.size() / m_frameSize)
+    {
+    }
+
+    std::size_t frames() const { return m_frames; }
+
+    // The frame mixed down (or up, for mono) to the output's two channels.
+    Stereo stereo(std::size_t frame) const
+    {
+        const std::size_t at = frame * m_frameSize;
+        if (m_format.channels == 1) {
+            const float v = sample(at);
+            return {v, v};
+        }
+        if (m_format.channels == 2)
+            return {sample(at), sample(at + m_sampleSize)};
+        Stereo mixed{0.0f, 0.0f};
+        for (unsigned c = 0; c < m_format.channels; ++c) {
+            const float v = sample(at + c * m_sampleSize);
+            mixed.left += v * kDownmix[m_format.channels][c].left;
+            mixed.right += v * kDownmix[m_format.channels][c].right;
+        }
+        return mixed;
+    }
+
+private:
+    float sample(std::size_t at) const
+    {
+        switch (m_format.tag) {
+        case kALaw:
+            return static_cast<float>(fromALaw(u8(m_data, at))) / 32768.0f;
+        case kMuLaw:
+            return static_cast<float>(fromMuLaw(u8(m_data, at))) / 32768.0f;
+        case kFloat: {
+            double v = 0.0;
+            if (m_sampleSize == 4) {
+                const std::uint32_t raw = u32(m_data, at);
+                float f;
+                std::memcpy(&f, &raw, sizeof f);
+                v = f;
+            } else {
+                const std::uint64_t raw = u64(m_data, at);
+                std::memcpy(&v, &raw, sizeof v);
+            }
+            // A NaN would spread through the resampler; an infinity ends as full scale.
+            return std::isnan(v) ? 0.0f : static_cast<float>(std::clamp(v, -2.0, 2.0));
+        }
+        default:
+            break;
+        }
+        switch (m_sampleSize) {
+        case 1:
+            return (static_cast<float>(u8(m_data, at)) - 128.0f) / 128.0f;
+        case 2:
+            return static_cast<float>(static_cast<std::int16_t>(u16(m_data, at))) / 32768.0f;
+        case 3:  // as the top three bytes of a 32-bit sample
+            return fromInt32((std::uint32_t{u16(m_data, at)} << 8) | std::uint32_t{u8(m_data, at + 2)} << 24);
+        default:
+            return fromInt32(u32(m_data, at));
+        }
+    }
+
+    static float fromInt32(std::uint32_t raw)
+    {
+        return static_cast<float>(static_cast<std::int32_t>(raw) / 2147483648.0);
+    }
+
+    Bytes m_data;
+    Format m_format;
+    std::size_t m_sampleSize;
+    std::size_t m_frameSize;
+    std::size_t m_frames;
+};
+
+// Linear interpolation to kOutputRate, which is plenty for short game sounds; the
+// last frame is held for the interpolation past it. As many frames as fit whole.
+std::vector<float> resample(const Samples& in, std::uint32_t rate)
+{
+    const std::uint64_t frames = std::uint64_t{in.frames()} * kOutputRate / rate;
+    std::vector<float> out;
+    out.reserve(frames * kOutputChannels);
+    for (std::uint64_t j = 0; j < frames; ++j) {
+        const std::uint64_t position = j * rate;
+        const std::size_t i = position / kOutputRate;
+        const std::uint64_t remainder = position % kOutputRate;
+        Stereo v = in.stereo(i);
+        if (remainder != 0) {
+            const Stereo next = in.stereo(std::min(i + 1, in.frames() - 1));
+            const float t = static_cast<float>(remainder) / kOutputRate;
+            v.left += (next.left - v.left) * t;
+            v.right += (next.right - v.right) * t;
+        }
+        // Float files and mixes may leave the device's -1..1.
+        out.push_back(std::clamp(v.left, -1.0f, 1.0f));
+        out.push_back(std::clamp(v.right, -1.0f, 1.0f));
+    }
+    return out;
 }
 
 // SDL reads a minimal file rebuilt from the checked chunks, so no length it sees can lie.
@@ -179,44 +346,32 @@ struct WavBuffer {
     ~WavBuffer() { SDL_FreeWAV(data); }
 };
 
-}  // namespace
-
-std::vector<float> decodeWav(Bytes bytes)
+// SDL's ADPCM decoders give 16-bit samples, which then take the PCM road.
+std::vector<float> decodeAdpcm(const Chunks& chunks)
 {
-    const Chunks chunks = findChunks(bytes);
-    checkFormat(chunks.fmt, chunks.data.size());
-    std::vector<Uint8> file = cleanFile(chunks);
-
+    const std::vector<Uint8> file = cleanFile(chunks);
     SDL_AudioSpec spec{};
     WavBuffer wav;
     SDL_RWops* source = SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
     if (source == nullptr ||
         SDL_LoadWAV_RW(source, 1, &spec, &wav.data, &wav.size) == nullptr)
         notPlayable();
-    file = {};
+    if (spec.format != AUDIO_S16LSB || spec.channels == 0 || spec.channels > kMaxChannels ||
+        spec.freq <= 0)
+        notPlayable();
+    const Format decoded{kPcm, spec.channels, static_cast<std::uint32_t>(spec.freq), 16};
+    return resample(Samples(std::as_bytes(std::span(wav.data, wav.size)), decoded), decoded.rate);
+}
 
-    // One conversion of the whole sound: the resampler then sees no seams.
-    SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS,
-                          kOutputChannels, kOutputRate) < 0)
-        notPlayable();
-    const std::size_t frameSize = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
-    cvt.len = static_cast<int>(wav.size / frameSize * frameSize);
-    if (cvt.len == 0)
-        return {};  // a sound without samples plays nothing
-    std::vector<Uint8> buffer(static_cast<std::size_t>(cvt.len) * cvt.len_mult);
-    std::copy_n(wav.data, cvt.len, buffer.data());
-    cvt.buf = buffer.data();
-    if (SDL_ConvertAudio(&cvt) != 0)
-        notPlayable();
-    std::vector<float> out(static_cast<std::size_t>(cvt.len_cvt) / sizeof(float) /
-                           kOutputChannels * kOutputChannels);
-    if (!out.empty())
-        std::memcpy(out.data(), buffer.data(), out.size() * sizeof(float));
-    // The resampler overshoots on steep edges; the device takes -1..1.
-    for (float& sample : out)
-        sample = std::clamp(sample, -1.0f, 1.0f);
-    return out;
+}  // namespace
+
+std::vector<float> decodeWav(Bytes bytes)
+{
+    const Chunks chunks = findChunks(bytes);
+    const Format format = checkFormat(chunks.fmt, chunks.data.size());
+    if (format.tag == kImaAdpcm || format.tag == kMsAdpcm)
+        return decodeAdpcm(chunks);
+    return resample(Samples(chunks.data, format), format.rate);
 }
 
 }  // namespace platform::detail

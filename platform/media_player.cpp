@@ -2,12 +2,12 @@
 #include "platform/media_player.h"
 
 #include "platform/exception.h"
+#include "platform/media_player_sdl.h"
 #include "platform/wav_decoder.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTimer>
-#include <SDL.h>
 
 #include <algorithm>
 #include <chrono>
@@ -36,13 +36,17 @@ constexpr int kOutputLingerMs = 5000;
 
 using Clock = std::chrono::steady_clock;
 
-// SDL takes no signals and starts no video; a machine where audio fails to start
-// is tried once and then plays silently.
-bool audioOutputStarted()
+// SDL takes no signals and starts no video; a machine without SDL, or where audio
+// fails to start, is tried once and then plays silently: null then. An open output
+// implies it is not null.
+const detail::SdlFunctions* startedAudio()
 {
-    static const bool started = [] {
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    static const detail::SdlFunctions* const started = []() -> const detail::SdlFunctions* {
+        const detail::SdlFunctions* sdl = detail::sdl();
+        if (sdl == nullptr)
+            return nullptr;
+        sdl->setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        return sdl->initSubSystem(SDL_INIT_AUDIO) == 0 ? sdl : nullptr;
     }();
     return started;
 }
@@ -86,7 +90,7 @@ struct TMediaPlayer::Device {
     ~Device()
     {
         if (output != 0)
-            SDL_CloseAudioDevice(output);  // waits for the callback to return
+            startedAudio()->closeAudioDevice(output);  // waits for the callback to return
     }
 
     // Audio starts on the first play, not at open: a started SDL audio keeps a
@@ -97,7 +101,8 @@ struct TMediaPlayer::Device {
         if (outputTried)
             return;
         outputTried = true;
-        if (!audioOutputStarted())
+        const detail::SdlFunctions* sdl = startedAudio();
+        if (sdl == nullptr)
             return;
         SDL_AudioSpec wanted{};
         wanted.freq = detail::kOutputRate;
@@ -108,9 +113,9 @@ struct TMediaPlayer::Device {
         wanted.userdata = this;
         // SDL converts to whatever the hardware takes; a device that cannot be
         // opened leaves the player silent rather than failing.
-        output = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+        output = sdl->openAudioDevice(nullptr, 0, &wanted, nullptr, 0);
         if (output != 0)
-            SDL_PauseAudioDevice(output, 0);  // silence until played
+            sdl->pauseAudioDevice(output, 0);  // silence until played
     }
 
     // An open output is fed silence every buffer; closed after the sound, a
@@ -127,14 +132,15 @@ struct TMediaPlayer::Device {
     {
         if (output == 0)
             return;
-        SDL_LockAudioDevice(output);
+        const detail::SdlFunctions* sdl = startedAudio();
+        sdl->lockAudioDevice(output);
         const bool quiet = !running;
-        SDL_UnlockAudioDevice(output);
+        sdl->unlockAudioDevice(output);
         if (!quiet) {
             lingerAfterSound();
             return;
         }
-        SDL_CloseAudioDevice(output);
+        sdl->closeAudioDevice(output);
         output = 0;
         outputTried = false;
     }
@@ -175,12 +181,12 @@ public:
     explicit DeviceLock(SDL_AudioDeviceID output) : m_output(output)
     {
         if (m_output != 0)
-            SDL_LockAudioDevice(m_output);
+            startedAudio()->lockAudioDevice(m_output);
     }
     ~DeviceLock()
     {
         if (m_output != 0)
-            SDL_UnlockAudioDevice(m_output);
+            startedAudio()->unlockAudioDevice(m_output);
     }
     DeviceLock(const DeviceLock&) = delete;
     DeviceLock& operator=(const DeviceLock&) = delete;

@@ -2,9 +2,10 @@
 #include "platform/media_player.h"
 
 #include "platform/exception.h"
+#include "platform/media_player_sdl.h"
 #include "platform/wav_decoder.h"
 
-#include <SDL.h>
+#include <QtGlobal>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,6 +21,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#ifdef __linux__
+#include <dlfcn.h>
+#endif
 
 namespace fs = std::filesystem;
 using platform::TMediaPlayer;
@@ -240,6 +245,16 @@ std::string errorOf(const std::function<void()>& action)
     return "(no error)";
 }
 
+#ifdef __linux__
+bool sdlLoaded()
+{
+    void* handle = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+    if (handle != nullptr)
+        dlclose(handle);
+    return handle != nullptr;
+}
+#endif
+
 // Polls; the sounds in these tests last a few tens of milliseconds.
 bool stopsWithin(const TMediaPlayer& player, std::chrono::milliseconds limit)
 {
@@ -282,8 +297,8 @@ protected:
     {
         EXPECT_EXIT(
             {
-                SDL_setenv("SDL_AUDIODRIVER", driver, 1);
-                SDL_setenv("SDL_DISKAUDIOFILE", (m_dir / "output.raw").string().c_str(), 1);
+                qputenv("SDL_AUDIODRIVER", driver);
+                qputenv("SDL_DISKAUDIOFILE", (m_dir / "output.raw").string().c_str());
                 const std::string failure = body();
                 removeDir();
                 std::fputs(failure.c_str(), stderr);
@@ -571,41 +586,94 @@ TEST_F(MediaPlayer, PlayAfterTheEndStartsAgain)
     });
 }
 
-// No audio output: files are still checked, and sounds play silently for their length.
+// SDL, and the libraries it pulls in, are loaded by the first ADPCM file or the first
+// play; a game that opens its PCM click at start-up has not loaded them.
+TEST_F(MediaPlayer, LoadsSdlOnFirstNeed)
+{
+#ifdef __linux__
+    write("click.wav", pcmWav(16, 1, 22050, 220));
+    write("ima.wav", imaWav(1, 22050, 4, 505));
+    struct Need {
+        const char* what;
+        const char* file;
+        bool plays;
+    };
+    for (const Need need : {Need{"ADPCM", "ima.wav", false}, Need{"play", "click.wav", true}}) {
+        SCOPED_TRACE(need.what);
+        inFreshProcess("dummy", [&]() -> std::string {
+            TMediaPlayer player;
+            player.setFileName("click.wav");
+            player.open();
+            player.setFileName(need.file);
+            player.open();
+            if (sdlLoaded() != !need.plays)
+                return need.plays ? "loaded by opening" : "ADPCM decoded without SDL";
+            player.play();
+            return sdlLoaded() ? "" : "played without SDL";
+        });
+    }
+#else
+    GTEST_SKIP() << "reads what the dynamic linker has loaded";
+#endif
+}
+
+// No audio output, from a missing driver or a missing SDL: files are still checked,
+// and sounds play silently for their length. ADPCM, which SDL decodes, is then not
+// playable.
 TEST_F(MediaPlayer, WithoutAudioOutputPlaysSilently)
 {
-    inFreshProcess("no_such_driver", [&]() -> std::string {
-        write("long.wav", pcmWav(8, 1, 8000, 16000));
-        write("short.wav", pcmWav(8, 1, 8000, 80));
-        write("bad.wav", "not a sound");
-        TMediaPlayer player;
-        player.setFileName("missing.wav");
-        if (errorOf([&] { player.open(); }) != kNotFound)
-            return "a missing file opened";
-        player.setFileName("bad.wav");
-        if (errorOf([&] { player.open(); }) != kNotPlayable)
-            return "a bad file opened";
-        player.setFileName("long.wav");
-        player.open();
-        player.play();
-        player.play();
-        if (!player.playing())
-            return "a two-second sound is not playing";
-        player.setFileName("short.wav");
-        player.open();
-        player.play();
-        if (!stopsWithin(player, std::chrono::milliseconds(500)))
-            return "a 10 ms sound did not end";
-        player.play();
-        return {};
-    });
+    struct Machine {
+        const char* what;
+        const char* driver;
+        const char* library;  // null for SDL's own
+    };
+    for (const Machine m : {Machine{"no driver", "no_such_driver", nullptr},
+                            Machine{"no SDL", "dummy", "no-such-sdl"}}) {
+        SCOPED_TRACE(m.what);
+        inFreshProcess(m.driver, [&]() -> std::string {
+            if (m.library != nullptr)
+                platform::detail::setSdlLibraryForTesting(m.library);
+            write("ima.wav", imaWav(1, 22050, 4, 505));
+            write("long.wav", pcmWav(8, 1, 8000, 16000));
+            write("short.wav", pcmWav(8, 1, 8000, 80));
+            write("bad.wav", "not a sound");
+            TMediaPlayer player;
+            player.setFileName("ima.wav");
+            if ((errorOf([&] { player.open(); }) == kNotPlayable) != (m.library != nullptr))
+                return "ADPCM opens exactly when SDL is there";
+            player.setFileName("missing.wav");
+            if (errorOf([&] { player.open(); }) != kNotFound)
+                return "a missing file opened";
+            player.setFileName("bad.wav");
+            if (errorOf([&] { player.open(); }) != kNotPlayable)
+                return "a bad file opened";
+            player.setFileName("long.wav");
+            player.open();
+            player.play();
+            player.play();
+            if (!player.playing())
+                return "a two-second sound is not playing";
+            player.setFileName("short.wav");
+            player.open();
+            player.play();
+            if (!stopsWithin(player, std::chrono::milliseconds(500)))
+                return "a 10 ms sound did not end";
+            player.play();
+#ifdef __linux__
+            if (m.library != nullptr && sdlLoaded())
+                return "SDL loaded after all";
+#endif
+            return {};
+        });
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    SDL_setenv("SDL_AUDIODRIVER", "dummy", 0);
+    if (!qEnvironmentVariableIsSet("SDL_AUDIODRIVER"))
+        qputenv("SDL_AUDIODRIVER", "dummy");
     testing::InitGoogleTest(&argc, argv);
     // The driver tests start SDL afresh in a child that runs only them.
     GTEST_FLAG_SET(death_test_style, "threadsafe");

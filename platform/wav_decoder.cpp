@@ -3,8 +3,7 @@
 #include "platform/wav_decoder.h"
 
 #include "platform/exception.h"
-
-#include <SDL.h>
+#include "platform/media_player_sdl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -341,20 +340,24 @@ std::vector<Uint8> cleanFile(const Chunks& chunks)
 }
 
 struct WavBuffer {
+    const SdlFunctions& sdl;
     Uint8* data = nullptr;
     Uint32 size = 0;
-    ~WavBuffer() { SDL_FreeWAV(data); }
+    ~WavBuffer() { sdl.freeWav(data); }
 };
 
-// SDL's ADPCM decoders give 16-bit samples, which then take the PCM road.
+// SDL's ADPCM decoders give 16-bit samples, which then take the PCM road. Without
+// SDL, an ADPCM file is one the player cannot play.
 std::vector<float> decodeAdpcm(const Chunks& chunks)
 {
+    const SdlFunctions* sdl = detail::sdl();
+    if (sdl == nullptr)
+        notPlayable();
     const std::vector<Uint8> file = cleanFile(chunks);
     SDL_AudioSpec spec{};
-    WavBuffer wav;
-    SDL_RWops* source = SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
-    if (source == nullptr ||
-        SDL_LoadWAV_RW(source, 1, &spec, &wav.data, &wav.size) == nullptr)
+    WavBuffer wav{*sdl};
+    SDL_RWops* source = sdl->rwFromConstMem(file.data(), static_cast<int>(file.size()));
+    if (source == nullptr || sdl->loadWavRw(source, 1, &spec, &wav.data, &wav.size) == nullptr)
         notPlayable();
     if (spec.format != AUDIO_S16LSB || spec.channels == 0 || spec.channels > kMaxChannels ||
         spec.freq <= 0)

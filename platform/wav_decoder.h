@@ -19,7 +19,8 @@ inline constexpr char kNotPlayable[] =
 constexpr int kMaxSeconds = 60;
 
 // Interleaved stereo float samples at kOutputRate. Throws EMCIDeviceError with the
-// "cannot be played" text for anything that is not a WAV it can play.
+// "cannot be played" text for anything that is not a WAV it can play. ADPCM is decoded
+// by SDL, which the first such file loads.
 std::vector<float> decodeWav(std::span<const std::byte> bytes);
 
 }  // namespace platform::detail

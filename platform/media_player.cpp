@@ -73,16 +73,23 @@ struct TMediaPlayer::Device {
     std::size_t position = 0;    // the next sample to play
     bool running = false;
 
-    // Open from the first play until a while after the sound. 0 while playing when
-    // the machine has no audio output: the clock then moves the position.
+    // Open from just after the first play until a while after the sound. 0 while
+    // playing when the machine has no audio output: the clock then moves the position.
     SDL_AudioDeviceID output = 0;
     bool outputTried = false;
+    QTimer opener;  // opens the output once the handler that asked for a sound is done
     QTimer linger;
     Clock::time_point startedAt;
     std::size_t startedFrom = 0;
 
     Device()
     {
+        opener.setSingleShot(true);
+        opener.setInterval(0);
+        QObject::connect(&opener, &QTimer::timeout, &opener, [this] {
+            openOutput();
+            lingerAfterSound();
+        });
         linger.setSingleShot(true);
         QObject::connect(&linger, &QTimer::timeout, &linger, [this] { closeOutputWhenQuiet(); });
     }
@@ -163,7 +170,7 @@ struct TMediaPlayer::Device {
 
     void advanceSilently()
     {
-        if (output != 0 || !running)
+        if (output != 0 || !outputTried || !running)
             return;
         const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
             Clock::now() - startedAt);
@@ -229,7 +236,12 @@ void TMediaPlayer::play()
     if (!m_device)
         throw EMCIDeviceError(kNoDeviceOpen);
     Device& d = *m_device;
-    d.openOutput();
+    // Opening the output takes milliseconds; with an event loop running, the
+    // move the sound belongs to reaches the screen first.
+    if (!d.outputTried && QCoreApplication::instance())
+        d.opener.start();
+    else
+        d.openOutput();
     DeviceLock lock(d.output);
     d.advanceSilently();
     if (d.running)

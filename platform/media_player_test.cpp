@@ -5,6 +5,7 @@
 #include "platform/media_player_sdl.h"
 #include "platform/wav_decoder.h"
 
+#include <QCoreApplication>
 #include <QtGlobal>
 #include <gtest/gtest.h>
 
@@ -262,6 +263,8 @@ bool stopsWithin(const TMediaPlayer& player, std::chrono::milliseconds limit)
     while (player.playing()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
@@ -584,6 +587,33 @@ TEST_F(MediaPlayer, PlayAfterTheEndStartsAgain)
         player.close();
         return squaresHeard(kSquareFrames, 2);
     });
+}
+
+// With an event loop, as in the game, play() leaves opening the output to the loop,
+// so the move the click belongs to is painted first; the whole sound still plays.
+TEST_F(MediaPlayer, WithAnEventLoopTheOutputOpensAfterTheCaller)
+{
+#ifdef __linux__
+    inFreshProcess("disk", [&]() -> std::string {
+        int argc = 1;
+        char name[] = "media_player_tests";
+        char* argv[] = {name, nullptr};
+        QCoreApplication loop(argc, argv);
+        write("square.wav", squareWav());
+        TMediaPlayer player;
+        player.setFileName("square.wav");
+        player.open();
+        player.play();
+        if (sdlLoaded())
+            return "the output opened inside play()";
+        if (!stopsWithin(player, std::chrono::milliseconds(500)))
+            return "the sound did not end";
+        player.close();
+        return squaresHeard(kSquareFrames, 1);
+    });
+#else
+    GTEST_SKIP() << "reads what the dynamic linker has loaded";
+#endif
 }
 
 // SDL, and the libraries it pulls in, are loaded by the first ADPCM file or the first

@@ -88,7 +88,7 @@ int paletteIndex(QRgb colour)
 
 }  // namespace
 
-void writeBmp24(const QString& path, const QImage& image)
+QByteArray bmp24(const QImage& image)
 {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
     std::vector<std::uint8_t> out = headers(rgb.width(), rgb.height(), 24, {});
@@ -102,7 +102,13 @@ void writeBmp24(const QString& path, const QImage& image)
         }
         out.insert(out.end(), static_cast<std::size_t>(padding), 0);
     }
-    save(path, out);
+    return QByteArray(reinterpret_cast<const char*>(out.data()), static_cast<qsizetype>(out.size()));
+}
+
+void writeBmp24(const QString& path, const QImage& image)
+{
+    const QByteArray bytes = bmp24(image);
+    save(path, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
 void writeBmp4(const QString& path, const QImage& image)

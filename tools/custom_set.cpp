@@ -1,6 +1,8 @@
 // Makes the player's own picture set from any picture: fifteen 50 × 50 pieces and a preview.
 #include "tools/custom_set.h"
 
+#include "tools/bmp_writer.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -98,60 +100,6 @@ QImage halve(const QImage& square)
         }
     }
     return half;
-}
-
-namespace {
-
-void put16(QByteArray& out, std::uint32_t v)
-{
-    out.append(static_cast<char>(v & 0xff));
-    out.append(static_cast<char>((v >> 8) & 0xff));
-}
-
-void put32(QByteArray& out, std::uint32_t v)
-{
-    put16(out, v & 0xffff);
-    put16(out, v >> 16);
-}
-
-}  // namespace
-
-QByteArray bmp24(const QImage& image)
-{
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    const auto width = static_cast<std::uint32_t>(rgb.width());
-    const auto height = static_cast<std::uint32_t>(rgb.height());
-    const std::uint32_t rowBytes = (width * 3 + 3) / 4 * 4;
-    const std::uint32_t imageSize = rowBytes * height;
-    constexpr std::uint32_t kOffset = 14 + 40;
-
-    QByteArray out;
-    out.reserve(static_cast<qsizetype>(kOffset + imageSize));
-    out.append("BM", 2);
-    put32(out, kOffset + imageSize);
-    put32(out, 0);           // reserved
-    put32(out, kOffset);
-    put32(out, 40);          // BITMAPINFOHEADER
-    put32(out, width);
-    put32(out, height);      // positive: rows bottom-up
-    put16(out, 1);           // planes
-    put16(out, 24);
-    put32(out, 0);           // BI_RGB
-    put32(out, imageSize);
-    put32(out, 0);           // no resolution given
-    put32(out, 0);
-    put32(out, 0);           // no palette
-    put32(out, 0);
-    for (int y = rgb.height() - 1; y >= 0; --y) {
-        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        for (int x = 0; x < rgb.width(); ++x) {
-            out.append(static_cast<char>(qBlue(line[x])));
-            out.append(static_cast<char>(qGreen(line[x])));
-            out.append(static_cast<char>(qRed(line[x])));
-        }
-        out.append(QByteArray(static_cast<qsizetype>(rowBytes - width * 3), '\0'));
-    }
-    return out;
 }
 
 namespace {
@@ -286,7 +234,7 @@ QString writeSet(const QImage& picture, const QString& folder, bool force, Folde
         for (int k = 1; k <= 16; ++k) {
             Step step;
             step.finalPath = dir.filePath(names[k - 1]);
-            step.temporary = ops.writeTemporary(step.finalPath, bmp24(k <= 15 ? pieceOf(square, k) : halve(square)));
+            step.temporary = ops.writeTemporary(step.finalPath, tools::bmp24(k <= 15 ? pieceOf(square, k) : halve(square)));
             steps.push_back(step);
         }
         for (Step& step : steps) {

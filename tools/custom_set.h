@@ -56,10 +56,6 @@ QImage pieceOf(const QImage& square, int k);
 // The 200 × 200 square halved to 100 × 100, each pixel the mean of its 2 × 2 block.
 QImage halve(const QImage& square);
 
-// The image as a 24-bit BMP file: BITMAPFILEHEADER, BITMAPINFOHEADER, bottom-up rows
-// padded to four bytes, no palette.
-QByteArray bmp24(const QImage& image);
-
 // What writing a set does to the folder, so that a test can make one step fail.
 // Each operation throws SetError CannotWrite on failure, except remove.
 class FolderOps {

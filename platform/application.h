@@ -1,23 +1,25 @@
 // The application object: title, forms, the message loop and the error report.
 #pragma once
 
-#include <QString>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/exception.h"
-
-class QApplication;
-class QIcon;
+#include "platform/types.h"
 
 namespace platform {
 
 class TForm;
 
+namespace detail {
+class ApplicationImpl;
+}
+
 class Application {
 public:
-    // Sets up Qt: the classic Windows style, font substitutes for the faces the game names.
+    // Sets up the system's side: the classic look, fonts for the faces the game names.
     Application(int& argc, char** argv);
     ~Application();  // destroys the forms in reverse order of creation
     Application(const Application&) = delete;
@@ -25,10 +27,11 @@ public:
 
     static Application& instance();
 
-    void setTitle(const QString& title);
-    QString title() const;
-    // The icon every window of the program shows.
-    void setIcon(const QIcon& icon);
+    // What the taskbar shows for the program and the error report's caption.
+    void setTitle(const std::string& title);
+    std::string title() const;
+    // The icon every window of the program shows, one picture per size.
+    void setIcon(const std::vector<Picture>& images);
 
     // Creates a form; the first one created is the main window.
     template <class Form>
@@ -50,20 +53,16 @@ public:
     // The standard error report: stop icon, one OK, the title as caption.
     void showException(const Exception& e);
 
-    // The report's text: a full stop is added when the last character's code is above '.'.
-    static QString reportText(const QString& message);
-
 private:
     void adopt(std::unique_ptr<TForm> form);
 
-    std::unique_ptr<QApplication> m_qt;
-    QString m_title;
+    std::unique_ptr<detail::ApplicationImpl> m_impl;
+    std::string m_title;
     std::vector<std::unique_ptr<TForm>> m_forms;
 };
 
 // The start-up failure: a stop box titled "Application Error" reading
 // "Exception <class> in module <module> at <address>." and the message; returns exit code 1.
 int startupFailure(const Exception& e);
-QString startupFailureText(const Exception& e);
 
 }  // namespace platform

@@ -1,19 +1,20 @@
-// Reads a BMP file by name into an image, with the picture loader's errors.
+// Reads a BMP file by name into a picture, with the picture loader's errors.
 #pragma once
 
-#include <QImage>
-#include <QString>
-#include <span>
 #include <cstddef>
+#include <span>
+#include <string>
+
+#include "platform/types.h"
 
 namespace platform {
 
 // Throws EFOpenError "Cannot open file <fileName>" when the file cannot be opened,
 // EInvalidGraphic "Bitmap image is not valid" when it is not a bitmap, and
-// EReadError "Stream read error" when it is cut short. An empty file gives a null image.
-QImage readBmpFile(const QString& fileName);
+// EReadError "Stream read error" when it is cut short. An empty file gives an empty picture.
+Picture readBmpFile(const std::string& fileName);  // UTF-8
 
 // The same for bytes already in memory (no EFOpenError).
-QImage readBmp(std::span<const std::byte> bytes);
+Picture readBmp(std::span<const std::byte> bytes);
 
 }  // namespace platform

@@ -1,23 +1,30 @@
 // The controls the game's windows are made of.
 #pragma once
 
-#include <QColor>
-#include <QImage>
-#include <QString>
-#include <QStringList>
 #include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
-class QWidget;
+#include "platform/types.h"
 
 namespace platform {
 
+// What a back end keeps for each object: a widget, a window handle, or what a graphic
+// control needs to be painted by its parent. Defined by each back end; opaque here.
+namespace detail {
+class ControlImpl;
+class ContainerImpl;
+}  // namespace detail
+
 // Character height in pixels, as the windows give it.
 struct Font {
-    QString face;
-    int height = 0;  // 0: the parent's font
+    std::string face;  // empty: the parent's face
+    int height = 0;    // 0: the parent's height
     bool bold = false;
     bool italic = false;
-    QColor color = Qt::black;
+    Color color = colors::Black;
 };
 
 struct Bounds {
@@ -31,7 +38,7 @@ class TContainer;
 
 // What every control has. Windowed controls (buttons, radio groups, memos, the
 // panel) always lie above graphic ones (picture boxes, labels, bevels) of the
-// same parent, whatever the creation order, as on the original platform.
+// same parent, whatever the creation order.
 class TControl {
 public:
     virtual ~TControl();
@@ -48,71 +55,67 @@ public:
     // Position among the form's focusable controls; the lowest takes the focus first.
     void setTabOrder(int order);
 
+    detail::ControlImpl& impl() const { return *m_impl; }
+
 protected:
-    enum class Layer { Graphic, Windowed };
-    TControl(TContainer& parent, QWidget* widget, const QString& name, const Bounds& bounds, Layer layer);
-    QWidget* widget() const { return m_widget; }
+    explicit TControl(std::unique_ptr<detail::ControlImpl> impl);
 
 private:
-    QWidget* m_widget;  // owned by the parent's widget tree
-    friend class TContainer;
-    friend class TForm;
+    std::unique_ptr<detail::ControlImpl> m_impl;
 };
 
 // A form's client area or a panel: what controls are placed on.
 class TContainer {
 public:
-    virtual ~TContainer();
-    TContainer(const TContainer&) = delete;
-    TContainer& operator=(const TContainer&) = delete;
+    virtual ~TContainer() = default;
+    virtual detail::ContainerImpl& containerImpl() const = 0;
 
 protected:
     TContainer() = default;
-    void setClientWidget(QWidget* client) { m_client = client; }
-
-private:
-    QWidget* m_client = nullptr;
-    friend class TControl;
-    friend class TForm;
+    TContainer(const TContainer&) = delete;
+    TContainer& operator=(const TContainer&) = delete;
 };
 
 class TButton : public TControl {
 public:
-    TButton(TContainer& parent, const QString& name, const Bounds& bounds, const QString& caption);
-    QString caption() const;
-    void setCaption(const QString& text);
+    TButton(TContainer& parent, const std::string& name, const Bounds& bounds, std::string_view caption);
+    std::string caption() const;  // UTF-8
+    void setCaption(std::string_view text);
     // Pressed by the mouse, by Space, or by Enter while it has the focus; takes the focus when clicked.
     void onClick(std::function<void()> handler);  // bound through Application::dispatch
+
 protected:
-    TButton(TContainer& parent, QWidget* widget, const QString& name, const Bounds& bounds);
+    explicit TButton(std::unique_ptr<detail::ControlImpl> impl);
 };
 
 // The bitmap button of the OK kind: caption "OK" and a green check-mark glyph.
 class TBitBtn : public TButton {
 public:
-    TBitBtn(TContainer& parent, const QString& name, const Bounds& bounds);
+    TBitBtn(TContainer& parent, const std::string& name, const Bounds& bounds);
 };
 
 // A picture box: nothing drawn without a picture; a picture shown at its own
 // size from the top left, or centred.
 class TImage : public TControl {
 public:
-    TImage(TContainer& parent, const QString& name, const Bounds& bounds);
+    TImage(TContainer& parent, const std::string& name, const Bounds& bounds);
     // Reads a BMP file by bare name; on an error the previous picture stays.
-    void loadFromFile(const QString& fileName);
-    void setPicture(const QImage& picture);
+    void loadFromFile(const std::string& fileName);
+    void setPicture(const Picture& picture);
+    const Picture& picture() const;
     void copyPictureFrom(const TImage& other);
     void setCentered(bool centered);
-    void setAccessibleName(const QString& name);
+    // What assistive technology reads for the box; nothing visible changes.
+    void setAccessibleName(std::string_view name);
     void onClick(std::function<void()> handler);
 };
 
 class TLabel : public TControl {
 public:
-    TLabel(TContainer& parent, const QString& name, const Bounds& bounds);
-    QString caption() const;
-    void setCaption(const QString& text);
-    void setAlignment(Qt::Alignment alignment);
+    TLabel(TContainer& parent, const std::string& name, const Bounds& bounds);
+    std::string caption() const;
+    void setCaption(std::string_view text);
+    void setAlignment(Alignment alignment);
     void setAutoSize(bool autoSize);  // sized to its text
 };
 
@@ -120,21 +123,22 @@ class TBevel : public TControl {
 public:
     enum class Shape { Box, Frame };
     enum class Style { Lowered, Raised };
-    TBevel(TContainer& parent, const QString& name, const Bounds& bounds, Shape shape, Style style);
+    TBevel(TContainer& parent, const std::string& name, const Bounds& bounds, Shape shape, Style style);
 };
 
 // A panel: a coloured area with a one-pixel raised border that holds controls.
 class TPanel : public TControl, public TContainer {
 public:
-    TPanel(TContainer& parent, const QString& name, const Bounds& bounds);
-    void setColor(const QColor& color);
+    TPanel(TContainer& parent, const std::string& name, const Bounds& bounds);
+    void setColor(Color color);
     void fillParent();  // aligned to the whole client area
+    detail::ContainerImpl& containerImpl() const override;
 };
 
 class TRadioGroup : public TControl {
 public:
-    TRadioGroup(TContainer& parent, const QString& name, const Bounds& bounds,
-                const QString& caption, const QStringList& items);
+    TRadioGroup(TContainer& parent, const std::string& name, const Bounds& bounds, std::string_view caption,
+                const std::vector<std::string>& items);
     int itemIndex() const;
     void setItemIndex(int index);
     void onClick(std::function<void()> handler);  // when the player changes the choice
@@ -142,11 +146,12 @@ public:
 
 class TMemo : public TControl {
 public:
-    TMemo(TContainer& parent, const QString& name, const Bounds& bounds, const QStringList& lines);
-    QStringList lines() const;
+    TMemo(TContainer& parent, const std::string& name, const Bounds& bounds, const std::vector<std::string>& lines);
+    std::vector<std::string> lines() const;
     void setReadOnly(bool readOnly);
     void setVerticalScrollBar(bool shown);
-    void setColor(const QColor& background);
+    void setCentered(bool centered);  // every line, also those typed later
+    void setColor(Color background);
 };
 
 }  // namespace platform

@@ -1,14 +1,17 @@
 // A top-level window with a fixed client area, optionally with a main menu.
 #pragma once
 
-#include <QColor>
-#include <QString>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/controls.h"
 
 namespace platform {
+
+namespace detail {
+class FormImpl;
+}
 
 enum class BorderStyle {
     Single,  // fixed size; system menu (with close) and minimise, no maximise
@@ -16,12 +19,12 @@ enum class BorderStyle {
 };
 
 struct FormSpec {
-    QString name;
-    QString caption;
+    std::string name;
+    std::string caption;
     int clientWidth;
     int clientHeight;
     BorderStyle border;
-    QColor color;
+    Color color;
     Font font;  // default font of the form's controls
 };
 
@@ -41,10 +44,11 @@ public:
     // Enter presses this button while it is shown and no other push button has the focus.
     void setDefaultButton(TButton* button);
 
+    detail::FormImpl& formImpl() const { return *m_impl; }
+    detail::ContainerImpl& containerImpl() const override;
+
 private:
-    struct Window;
-    std::unique_ptr<Window> m_window;
-    friend class TMainMenu;
+    std::unique_ptr<detail::FormImpl> m_impl;
 };
 
 }  // namespace platform

@@ -1,10 +1,15 @@
-// A hidden media player that plays one WAV file at a time through SDL2 audio.
+// A hidden media player that plays one WAV file at a time.
 #pragma once
 
-#include <QString>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace platform {
+
+namespace detail {
+class PlayerDevice;
+}
 
 class TMediaPlayer {
 public:
@@ -13,8 +18,8 @@ public:
     TMediaPlayer(const TMediaPlayer&) = delete;
     TMediaPlayer& operator=(const TMediaPlayer&) = delete;
 
-    QString fileName() const;
-    void setFileName(const QString& name);  // opens nothing
+    std::string fileName() const;
+    void setFileName(std::string_view name);  // opens nothing
 
     // Closes the open device (stopping its sound), then opens the named file and
     // waits until it is ready. Throws EMCIDeviceError with a multimedia error text
@@ -32,9 +37,8 @@ public:
     bool playing() const;
 
 private:
-    struct Device;
-    QString m_fileName;
-    std::unique_ptr<Device> m_device;
+    std::string m_fileName;
+    std::unique_ptr<detail::PlayerDevice> m_device;
 };
 
 }  // namespace platform

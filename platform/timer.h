@@ -4,20 +4,25 @@
 #include <functional>
 #include <memory>
 
-class QTimer;
-
 namespace platform {
+
+namespace detail {
+class TimerImpl;
+}
 
 class TTimer {
 public:
     explicit TTimer(int intervalMs);
     ~TTimer();
+    TTimer(const TTimer&) = delete;
+    TTimer& operator=(const TTimer&) = delete;
+
     bool enabled() const;
-    void setEnabled(bool enabled);
+    void setEnabled(bool enabled);  // enabling a running timer does not restart its interval
     void onTimer(std::function<void()> handler);  // bound through Application::dispatch
 
 private:
-    std::unique_ptr<QTimer> m_timer;
+    std::unique_ptr<detail::TimerImpl> m_impl;
 };
 
 }  // namespace platform

@@ -19,8 +19,7 @@ inline constexpr char kNotPlayable[] =
 constexpr int kMaxSeconds = 60;
 
 // Interleaved stereo float samples at kOutputRate. Throws EMCIDeviceError with the
-// "cannot be played" text for anything that is not a WAV it can play. ADPCM is decoded
-// by SDL, which the first such file loads.
+// "cannot be played" text for anything that is not a WAV it can play.
 std::vector<float> decodeWav(std::span<const std::byte> bytes);
 
 }  // namespace platform::detail

@@ -309,9 +309,9 @@ void GameTest::arrangeButtons(const std::string& board)
     while (in >> token) {
         if (token == "/")
             continue;
-        const QString caption = token == "." ? QString() : QString::fromStdString(token);
+        const std::string caption = token == "." ? std::string() : token;
         form1->b[k]->setCaption(caption);
-        form1->b[k]->setVisible(!caption.isEmpty());
+        form1->b[k]->setVisible(!caption.empty());
         ++k;
     }
 }

@@ -26,8 +26,8 @@ namespace {
 
 Application* g_instance = nullptr;
 
-// The system colours of the classic Windows scheme, so that bevels, frames and
-// the default button face look as the original windows did.
+// The system colours of the classic Windows scheme, which the game's bevels,
+// frames and button faces are drawn in.
 QPalette classicPalette()
 {
     const QColor face(0xd4, 0xd0, 0xc8);

@@ -41,8 +41,8 @@ bool isWindowed(const QWidget* widget)
     return widget->property(kLayerProperty).toInt() == 1;
 }
 
-// Qt stacks siblings in creation order alone; the original platform painted
-// graphic controls on their parent, under every child window.
+// Qt stacks siblings in creation order alone; graphic controls are painted
+// as part of their parent, under every windowed one.
 void placeInLayer(QWidget* widget, bool windowed)
 {
     if (windowed) {
@@ -78,8 +78,8 @@ void setTextColor(QWidget* widget, const QColor& color)
     widget->setPalette(palette);
 }
 
-// A focused control that disappears leaves the focus with its form, as the
-// original did; Qt would hand it to the next control, which Enter would then press.
+// A focused control that disappears leaves the focus with its form; Qt would
+// hand it to the next control, which Enter would then press.
 void releaseFocus(QWidget* widget)
 {
     QWidget* focused = widget->window()->focusWidget();
@@ -327,19 +327,15 @@ QImage toQImage(const Picture& picture)
     return image;
 }
 
-// The faces the game names are Windows' own. Elsewhere their metric-compatible
-// stand-ins are asked for by name, which spares the font matcher a failed look-up.
+// The faces the game names are asked for by their metric-compatible stand-ins,
+// which spares the font matcher a failed look-up.
 QString localFace(const QString& face)
 {
-#if defined(Q_OS_WIN)
-    return face;
-#else
     if (face == QLatin1String("Arial") || face == QLatin1String("MS Sans Serif"))
         return QStringLiteral("Liberation Sans");
     if (face == QLatin1String("Times New Roman"))
         return QStringLiteral("Liberation Serif");
     return face;
-#endif
 }
 
 void applyFont(QWidget* widget, const Font& font)

@@ -93,7 +93,7 @@ GameFolder::GameFolder() : m_previous(QDir::currentPath())
         writeBmp(d + set + "all.bmp", 100, 100, qRgb(10, 20, 30));
     }
     writeWav(d + "click.wav");
-    writeWav(d + "success.wav", 60);
+    writeWav(d + "success.wav", 1000);  // long enough to be still playing when a test looks
     QDir::setCurrent(m_dir.path());
 }
 

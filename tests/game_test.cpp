@@ -250,7 +250,7 @@ TEST_F(MainWindow, PreviewAfterEachKindOfGame)
     // The next classic game brings the preview back, with its own picture.
     startGame(0, 0);
     EXPECT_TRUE(shown("Image17"));
-    EXPECT_EQ(pixelOf("Image17", 50, 50), qRgb(200, 200, 200));
+    EXPECT_EQ(pixelOf("Image17", 50, 50), qRgb(200, 200, 200) & 0xffffff);
 }
 
 // Tab walks the controls in the window's tab order, hidden ones included in the chain.

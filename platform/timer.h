@@ -21,6 +21,8 @@ public:
     void setEnabled(bool enabled);  // enabling a running timer does not restart its interval
     void onTimer(std::function<void()> handler);  // bound through Application::dispatch
 
+    detail::TimerImpl& impl() const { return *m_impl; }
+
 private:
     std::unique_ptr<detail::TimerImpl> m_impl;
 };

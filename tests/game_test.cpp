@@ -283,6 +283,34 @@ TEST_F(MainWindow, TabOrderAndCellFontFollowTheTable)
     EXPECT_EQ(cell.pixelSize(), 19);
 }
 
+// OK hides itself with the focus; Tab then starts from the lowest tab order shown, and
+// Shift+Tab from the highest, whatever the deal showed and hid on the way.
+TEST_F(MainWindow, TabAfterADealStartsFromTheEndsOfTheTabOrder)
+{
+    struct Case {
+        int board;
+        int deal;
+        const char* first;
+        const char* last;
+    };
+    const Case cases[] = {
+        {0, 0, "b1", "button1"},
+        {0, 1, "b1", "Button2"},
+        {1, 0, "button1", "button1"},
+        {1, 1, "Button2", "Button2"},
+    };
+    for (const Case& c : cases) {
+        for (const bool forward : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "board " << c.board << ", deal " << c.deal << (forward ? ", Tab" : ", Shift+Tab"));
+            startGame(c.board, c.deal);
+            ASSERT_EQ(QApplication::focusWidget(), topLevel("Form1"));
+            key(forward ? Qt::Key_Tab : Qt::Key_Backtab);
+            EXPECT_EQ(QApplication::focusWidget(), widget("Form1", forward ? c.first : c.last));
+            key(Qt::Key_F2);
+        }
+    }
+}
+
 TEST_F(MainWindow, NewGameFinishesWhenTheClickSoundIsGone)
 {
     startGame(0, 1);

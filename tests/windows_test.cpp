@@ -1,7 +1,16 @@
-// The splash, and the About and How-to-play windows.
+// The splash, and the About and How-to-play windows; where the windows open, and the
+// push buttons of all three drawn on their rectangles.
+#include <QAbstractTextDocumentLayout>
+#include <QElapsedTimer>
+#include <QFontInfo>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 
+#include "platform/qt/widgets.h"
 #include "tests/window_fixture.h"
 
 namespace test {
@@ -63,6 +72,27 @@ TEST_F(Splash, SpellsPresentsAndEndsOnTheEleventhTick)
         form1->Timer1Timer();
     EXPECT_FALSE(shown("Panel1"));
     EXPECT_EQ(form1->splashstep, 30);
+}
+
+// The real timer runs the splash; the ticks' times are noted, not judged.
+TEST_F(Splash, RunsOnAPreciseTimerToTheEleventhTick)
+{
+    QTimer& timer = form1->Timer1->impl().timer;
+    EXPECT_EQ(timer.timerType(), Qt::PreciseTimer);
+    EXPECT_EQ(timer.interval(), 500);
+
+    QElapsedTimer clock;
+    QStringList ticks;
+    const QMetaObject::Connection noting =
+        QObject::connect(&timer, &QTimer::timeout, &timer, [&] { ticks.append(QString::number(clock.elapsed())); });
+    clock.start();
+    form1->Timer1->setEnabled(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown("Panel1"); }, 10000));
+    QObject::disconnect(noting);
+    RecordProperty("tick_ms", ticks.join(' ').toStdString());
+    EXPECT_EQ(ticks.size(), 11);
+    EXPECT_EQ(form1->splashstep, 10);
+    EXPECT_FALSE(form1->Timer1->enabled());
 }
 
 TEST_F(Splash, CoversTheWholeClientArea)
@@ -192,12 +222,114 @@ TEST_F(InfoWindows, AboutMemoIsReadOnly)
     EXPECT_EQ(form2->Memo1->lines(), before);
 }
 
+// Every line in view, none wrapped, in the classic system font.
+TEST_F(InfoWindows, AboutMemoShowsItsSixLinesWhole)
+{
+    form2->show();
+    auto* memo = topLevel("Form2")->findChild<QTextEdit*>("Memo1");
+    ASSERT_NE(memo, nullptr);
+    if (QFontInfo(memo->font()).family() != QLatin1String("MS Sans Serif"))
+        GTEST_SKIP() << "the classic system font (Debian's fonts-wine) is not installed";
+    const QRectF visible = memo->viewport()->rect();
+    const QPointF scrolled(memo->horizontalScrollBar()->value(), memo->verticalScrollBar()->value());
+    QTextDocument* document = memo->document();
+    ASSERT_EQ(document->blockCount(), 6);
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        SCOPED_TRACE(block.text().toStdString());
+        ASSERT_EQ(block.layout()->lineCount(), 1);
+        const QRectF line = block.layout()->lineAt(0).naturalTextRect().translated(block.layout()->position() - scrolled);
+        EXPECT_TRUE(line.left() >= visible.left() && line.right() <= visible.right() && line.top() >= visible.top()
+                    && line.bottom() <= visible.bottom())
+            << "line at " << line.x() << ", " << line.y() << ", " << line.width() << " x " << line.height();
+    }
+}
+
+// Centred by the frame on the first show; the taskbar's text is the program's title.
+TEST_F(InfoWindows, OpenWithTheirFramesCentredAndTheProgramsIconName)
+{
+    form2->show();
+    form3->show();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const char* name : {"Form1", "Form2", "Form3"}) {
+        SCOPED_TRACE(name);
+        QWidget* window = topLevel(name);
+        const QRect frame = window->frameGeometry();
+        EXPECT_EQ(frame.topLeft(),
+                  area.topLeft() + QPoint((area.width() - frame.width()) / 2, (area.height() - frame.height()) / 2));
+        EXPECT_EQ(window->windowIconText(), QStringLiteral("Sdvigayki"));
+    }
+    EXPECT_EQ(topLevel("Form1")->windowTitle(), QStringLiteral("Сдвигайки"));
+}
+
 TEST_F(InfoWindows, MenuShortcutsWorkWhileOneIsActive)
 {
     form3->show();
     QApplication::setActiveWindow(topLevel("Form3"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
     EXPECT_EQ(form1->game.soundon, 0);
+}
+
+// Each push button's bevel, or the default one's frame, lies on the edge of its rectangle.
+class PushButtons : public GameTest {
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        endSplash();
+    }
+    void expectOnTheirRectangles(const char* form, const std::vector<std::pair<QString, QRect>>& buttons)
+    {
+        const QRgb light = 0xffffff;
+        const QRgb dark = 0x404040;
+        const QRgb black = 0x000000;  // the windows' colour, and the default frame's
+        for (const auto& [name, r] : buttons) {
+            SCOPED_TRACE(name.toStdString());
+            auto* button = topLevel(form)->findChild<QPushButton*>(name);
+            ASSERT_NE(button, nullptr);
+            ASSERT_TRUE(button->isVisible());
+            const QImage client = button->parentWidget()->grab().toImage();
+            auto at = [&](QPoint p) { return client.pixel(p) & 0xffffff; };
+            struct Edge {
+                QPoint on;
+                QPoint in;
+                QRgb bevel;
+            };
+            const Edge edges[] = {
+                {{r.left(), r.center().y()}, {1, 0}, light},
+                {{r.center().x(), r.top()}, {0, 1}, light},
+                {{r.right(), r.center().y()}, {-1, 0}, dark},
+                {{r.center().x(), r.bottom()}, {0, -1}, dark},
+            };
+            for (const Edge& e : edges) {
+                if (button->isDefault()) {
+                    EXPECT_EQ(at(e.on), black);
+                    EXPECT_EQ(at(e.on + e.in), e.bevel);
+                } else {
+                    EXPECT_EQ(at(e.on), e.bevel);
+                    EXPECT_EQ(at(e.on - e.in), black);
+                }
+            }
+        }
+    }
+};
+
+TEST_F(PushButtons, AreDrawnOnTheirTableRectangles)
+{
+    expectOnTheirRectangles("Form1", {{"BitBtn1", {143, 196, 64, 24}}});
+    startGame(0, 1);
+    std::vector<std::pair<QString, QRect>> board{{"Button2", {250, 165, 75, 26}}};
+    for (int k = 1; k <= 15; ++k)
+        board.push_back({"b" + QString::number(k), {15 + 52 * ((k - 1) % 4), 15 + 52 * ((k - 1) / 4), 50, 50}});
+    expectOnTheirRectangles("Form1", board);
+    click("b1");  // focused, the cell has the default frame
+    expectOnTheirRectangles("Form1", {{"b1", {15, 15, 50, 50}}});
+    click("Button2");
+    expectOnTheirRectangles("Form1", {{"button1", {250, 165, 75, 26}}});
+
+    form2->show();
+    expectOnTheirRectangles("Form2", {{"button1", {91, 143, 61, 24}}});
+    form3->show();
+    expectOnTheirRectangles("Form3", {{"Button1", {111, 227, 75, 25}}});
 }
 
 }  // namespace

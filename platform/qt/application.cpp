@@ -6,11 +6,13 @@
 #include <QFont>
 #include <QIcon>
 #include <QMessageBox>
-#include <QPixmap>
+#include <QPainter>
 #include <QPalette>
+#include <QPixmap>
 #include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 
 #include "platform/form.h"
 #include "platform/qt/widgets.h"
@@ -59,6 +61,78 @@ public:
             return {};
         return QProxyStyle::standardIcon(icon, option, widget);
     }
+
+    // Every push button is auto-default, so that Enter presses the focused one; Qt's
+    // style would keep a pixel round each for a default frame. A push button fills its
+    // rectangle, and the default one (which includes the focused one) has its dark frame
+    // inside it, around the bevel.
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        // A menu item draws its text itself, not through drawItemText.
+        if (element == CE_MenuItem && detail::drawsUnscaled(*painter)) {
+            detail::drawUnscaled(*painter, option->rect, [&](QPainter& unscaled, const QRect& rect) {
+                std::unique_ptr<QStyleOption> moved(clone(option));
+                moved->rect = rect;
+                QProxyStyle::drawControl(element, moved.get(), &unscaled, widget);
+            });
+            return;
+        }
+        const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+        if (!button || (element != CE_PushButton && element != CE_PushButtonBevel)) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        QStyleOptionButton classic = *button;
+        const bool isDefault = button->features & QStyleOptionButton::DefaultButton;
+        // The contents and the focus rectangle step in by the frame only where there is one.
+        classic.features.setFlag(QStyleOptionButton::AutoDefaultButton, isDefault);
+        if (element == CE_PushButton) {
+            QProxyStyle::drawControl(element, &classic, painter, widget);
+            return;
+        }
+        if (isDefault) {
+            frame(*painter, classic.rect, Qt::black);
+            classic.rect.adjust(1, 1, -1, -1);
+            classic.features &= ~(QStyleOptionButton::DefaultButton | QStyleOptionButton::AutoDefaultButton);
+            if (button->state & State_Sunken) {
+                // Pressed, the default button is flat: one line of shadow inside the frame.
+                painter->fillRect(classic.rect, button->palette.button());
+                frame(*painter, classic.rect, button->palette.dark().color());
+                return;
+            }
+        }
+        QProxyStyle::drawControl(element, &classic, painter, widget);
+    }
+
+    void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
+                      const QString& text, QPalette::ColorRole textRole) const override
+    {
+        if (!detail::drawsUnscaled(*painter)) {
+            QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
+            return;
+        }
+        detail::drawUnscaled(*painter, rect, [&](QPainter& unscaled, const QRect& at) {
+            QProxyStyle::drawItemText(&unscaled, at, flags, palette, enabled, text, textRole);
+        });
+    }
+
+private:
+    static QStyleOption* clone(const QStyleOption* option)
+    {
+        if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option))
+            return new QStyleOptionMenuItem(*item);
+        return new QStyleOption(*option);
+    }
+
+    // Filled one pixel wide, so that a scaled screen draws it whole.
+    static void frame(QPainter& painter, const QRect& r, const QColor& color)
+    {
+        painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), color);
+        painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), color);
+        painter.fillRect(QRect(r.left(), r.top(), 1, r.height()), color);
+        painter.fillRect(QRect(r.right(), r.top(), 1, r.height()), color);
+    }
 };
 
 void showStopBox(const std::string& caption, const std::string& text)
@@ -90,9 +164,8 @@ Application::Application(int& argc, char** argv) : m_impl(std::make_unique<detai
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setStyle(new ClassicStyle);
     QApplication::setPalette(classicPalette());
-    QFont systemFont(detail::localFace("MS Sans Serif"));
-    systemFont.setPixelSize(11);
-    QApplication::setFont(systemFont);
+    detail::installFaces();
+    QApplication::setFont(detail::localFont(QApplication::font(), Font{"MS Sans Serif", 11}));
     g_instance = this;
 }
 
@@ -112,6 +185,8 @@ Application& Application::instance()
 void Application::setTitle(const std::string& title)
 {
     m_title = title;
+    for (const std::unique_ptr<TForm>& form : m_forms)
+        form->formImpl().setIconName(detail::toQt(title));
 }
 
 std::string Application::title() const

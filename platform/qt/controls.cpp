@@ -2,6 +2,7 @@
 #include "platform/controls.h"
 
 #include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QEvent>
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <algorithm>
@@ -135,6 +137,18 @@ public:
     }
 
 protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (!boldIsDrawnTwice(font())) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        // The font's letter spacing has made room for the second pass.
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        for (const QRect& pass : {area, area.translated(1, 0)})
+            style()->drawItemText(&painter, pass, int(alignment()), palette(), isEnabled(), text(), foregroundRole());
+    }
     void changeEvent(QEvent* event) override
     {
         QLabel::changeEvent(event);
@@ -266,8 +280,51 @@ private:
     bool m_settingIndex = false;
 };
 
-class MemoEdit : public QTextEdit {
+// A memo's viewport, which can lend its painting to a picture.
+class MemoViewport : public QWidget {
+public:
+    QImage* picture = nullptr;
+
 protected:
+    QPaintDevice* redirected(QPoint* offset) const override
+    {
+        if (!picture)
+            return QWidget::redirected(offset);
+        if (offset)
+            *offset = QPoint();
+        return picture;
+    }
+    QPainter* sharedPainter() const override { return picture ? nullptr : QWidget::sharedPainter(); }
+};
+
+class MemoEdit : public QTextEdit {
+public:
+    MemoEdit() : m_viewport(new MemoViewport)
+    {
+        // What the memo set up on the viewport it was made with, on this one.
+        setViewport(m_viewport);
+        m_viewport->setBackgroundRole(QPalette::Base);
+        m_viewport->setAutoFillBackground(true);
+        m_viewport->setCursor(Qt::IBeamCursor);
+        document()->documentLayout()->setPaintDevice(m_viewport);
+    }
+
+protected:
+    // The text goes through no style: in a bitmap face on a scaled screen the memo paints
+    // on an unscaled picture, which is then enlarged.
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (viewport()->devicePixelRatio() == 1.0 || !isBitmapFace(font())) {
+            QTextEdit::paintEvent(event);
+            return;
+        }
+        QImage unscaled(viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        unscaled.fill(Qt::transparent);
+        m_viewport->picture = &unscaled;
+        QTextEdit::paintEvent(event);
+        m_viewport->picture = nullptr;
+        QPainter(viewport()).drawImage(0, 0, unscaled);
+    }
     // The memo keeps Enter and Esc even when read-only, so they never reach the form's default button.
     void keyPressEvent(QKeyEvent* event) override
     {
@@ -282,6 +339,9 @@ protected:
             break;
         }
     }
+
+private:
+    MemoViewport* m_viewport;  // owned by the memo
 };
 
 // The OK kind's glyph: a green check mark, drawn here.
@@ -327,27 +387,9 @@ QImage toQImage(const Picture& picture)
     return image;
 }
 
-// The faces the game names are asked for by their metric-compatible stand-ins,
-// which spares the font matcher a failed look-up.
-QString localFace(const QString& face)
-{
-    if (face == QLatin1String("Arial") || face == QLatin1String("MS Sans Serif"))
-        return QStringLiteral("Liberation Sans");
-    if (face == QLatin1String("Times New Roman"))
-        return QStringLiteral("Liberation Serif");
-    return face;
-}
-
 void applyFont(QWidget* widget, const Font& font)
 {
-    QFont qfont = widget->parentWidget() ? widget->parentWidget()->font() : widget->font();
-    if (!font.face.empty())
-        qfont.setFamily(localFace(toQt(font.face)));
-    if (font.height > 0)
-        qfont.setPixelSize(font.height);
-    qfont.setBold(font.bold);
-    qfont.setItalic(font.italic);
-    widget->setFont(qfont);
+    widget->setFont(localFont(widget->parentWidget() ? widget->parentWidget()->font() : widget->font(), font));
     setTextColor(widget, toQt(font.color));
 }
 

@@ -7,9 +7,13 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QShowEvent>
+#include <QWindow>
+#include <algorithm>
+#include <vector>
 
 #include "platform/application.h"
 #include "platform/qt/widgets.h"
+#include "platform/qt/x11.h"
 
 namespace platform {
 
@@ -28,6 +32,38 @@ public:
     bool dialogBorder = false;
     QWidget* client = nullptr;
     QMetaObject::Connection focusTracking;
+
+    // The text taskbars show for the window; its caption stays the title.
+    void setIconName(const QString& name)
+    {
+        setWindowIconText(name);
+        setLegacyIconName(this, name);
+    }
+
+    // Centres the frame, title bar and border included, on the screen's free area.
+    // Placed before it is mapped, the window never shows anywhere else.
+    void placeCentred()
+    {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        adjustSize();
+        winId();
+        // In the screen's own pixels: a scaled screen keeps a frame's odd pixel.
+        const qreal ratio = devicePixelRatioF();
+        const auto device = [ratio](int logical) { return qRound(logical * ratio); };
+        const QMargins known = windowHandle()->frameMargins() * ratio;  // what Qt knows of the frame
+        QMargins frame = frameExtentsBeforeMapping(this);
+        if (frame.isNull())
+            frame = known;
+        const QRect area = screen->availableGeometry();
+        const int frameWidth = device(width()) + frame.left() + frame.right();
+        const int frameHeight = device(height()) + frame.top() + frame.bottom();
+        const int left = device(area.left()) + (device(area.width()) - frameWidth) / 2;
+        const int top = device(area.top()) + (device(area.height()) - frameHeight) / 2;
+        // move() places the frame as far as Qt knows it.
+        move(qRound((left + frame.left() - known.left()) / ratio), qRound((top + frame.top() - known.top()) / ratio));
+    }
 
     // Frames the default button while no other push button has the focus.
     void markDefaultButton()
@@ -53,6 +89,30 @@ protected:
         markDefaultButton();
         if (onShow)
             Application::instance().dispatch(onShow);
+    }
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::WinIdChange)
+            setLegacyIconName(this, windowIconText());
+        return QWidget::event(event);
+    }
+    // With the focus on the window itself, its control having been hidden, Tab starts
+    // from the first shown control in the tab order and Shift+Tab from the last.
+    bool focusNextPrevChild(bool next) override
+    {
+        if (focusWidget() && focusWidget() != this)
+            return QWidget::focusNextPrevChild(next);
+        std::vector<QWidget*> controls = controlsInTabOrder(client);
+        if (!next)
+            std::reverse(controls.begin(), controls.end());
+        for (QWidget* control : controls) {
+            QWidget* target = focusTarget(control);
+            if (target && target->isVisible() && target->isEnabled()) {
+                target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                return true;
+            }
+        }
+        return false;
     }
     void closeEvent(QCloseEvent* event) override
     {
@@ -120,6 +180,7 @@ FormImpl::FormImpl(TForm& form, const FormSpec& spec)
     FormWindow* top = m_top.get();
     top->setObjectName(toQt(spec.name));
     top->setWindowTitle(toQt(spec.caption));
+    top->setIconName(toQt(Application::instance().title()));
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (spec.border == BorderStyle::Single)
         flags |= Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
@@ -156,6 +217,11 @@ QWidget* FormImpl::top() const
     return m_top.get();
 }
 
+void FormImpl::setIconName(const QString& name)
+{
+    m_top->setIconName(name);
+}
+
 void FormImpl::attachMenuBar(QMenuBar* bar)
 {
     m_layout->setMenuBar(bar);
@@ -187,11 +253,7 @@ void TForm::show()
     if (!top->isVisible()) {
         if (!top->placed) {
             top->placed = true;
-            top->adjustSize();
-            if (QScreen* screen = QGuiApplication::primaryScreen()) {
-                const QRect area = screen->availableGeometry();
-                top->move(area.center() - QPoint(top->width() / 2, top->height() / 2));
-            }
+            top->placeCentred();
         }
         top->show();
     } else {

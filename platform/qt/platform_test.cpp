@@ -3,6 +3,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QPixmap>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -233,6 +236,135 @@ TEST_F(DefaultButton, FocusReturnsToItsControlWhenTheFormIsShownAgain)
     form.hide();
     activate(form, "EnterForm");
     EXPECT_EQ(topLevel("EnterForm")->focusWidget(), widgetNamed("EnterForm", "Other"));
+}
+
+TEST_F(DefaultButton, TabFromTheFormStartsAtTheEndsOfTheTabOrder)
+{
+    ok.hide();  // the focus stays with the form
+    hiddenFirst.show();
+    QTest::keyClick(topLevel("EnterForm"), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), widgetNamed("EnterForm", "Hidden"));
+
+    hiddenFirst.hide();
+    QTest::keyClick(topLevel("EnterForm"), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), widgetNamed("EnterForm", "Memo"));  // the last one made, with no tab order
+}
+
+// --- Push buttons -------------------------------------------------------------------------
+
+// On a lime form, so that the default button's black frame shows. The focused button is
+// the default one; the other has no frame and its bevel on its edge.
+TEST(PushButton, FillsItsRectangleAndTheDefaultFrameLiesInside)
+{
+    FormSpec spec = formSpec("ButtonForm");
+    spec.color = colors::Lime;
+    TForm form(spec);
+    TBitBtn ok(form, "OK", {10, 10, 60, 24});
+    TButton plain(form, "Plain", {80, 10, 60, 24}, "Plain");
+    ok.setTabOrder(0);
+    plain.setTabOrder(1);
+    form.setDefaultButton(&ok);
+    activate(form, "ButtonForm");
+    QWidget* client = widgetNamed("ButtonForm", "OK")->parentWidget();
+
+    const QRgb lime = 0x00ff00, black = 0x000000, light = 0xffffff, dark = 0x404040;
+    for (const qreal ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(testing::Message() << "scale " << ratio);
+        QPixmap shot(client->size() * ratio);
+        shot.setDevicePixelRatio(ratio);
+        client->render(&shot);
+        const QImage image = shot.toImage();
+        const int s = int(ratio);
+        auto at = [&](int x, int y) { return image.pixel(x, y) & 0xffffff; };
+        // OK: the frame on the edge, the bevel inside it.
+        EXPECT_EQ(at(10 * s - 1, 20 * s), lime);
+        EXPECT_EQ(at(10 * s, 20 * s), black);
+        EXPECT_EQ(at(11 * s, 20 * s), light);
+        EXPECT_EQ(at(70 * s - 1, 20 * s), black);
+        EXPECT_EQ(at(69 * s - 1, 20 * s), dark);
+        EXPECT_EQ(at(30 * s, 34 * s - 1), black);
+        EXPECT_EQ(at(30 * s, 34 * s), lime);
+        // Plain: the bevel on the edge.
+        EXPECT_EQ(at(80 * s - 1, 20 * s), lime);
+        EXPECT_EQ(at(80 * s, 20 * s), light);
+        EXPECT_EQ(at(100 * s, 10 * s), light);
+        EXPECT_EQ(at(140 * s - 1, 20 * s), dark);
+        EXPECT_EQ(at(100 * s, 34 * s - 1), dark);
+        EXPECT_EQ(at(140 * s, 20 * s), lime);
+    }
+}
+
+// --- The classic system font -------------------------------------------------------------
+
+class ClassicFont : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QFontInfo(widgetNamed("FontForm", "Label")->font()).family() != QLatin1String("MS Sans Serif"))
+            GTEST_SKIP() << "the classic system font (Debian's fonts-wine) is not installed";
+    }
+    TForm form{formSpec("FontForm")};
+    TLabel label{form, "Label", {0, 0, 200, 30}};
+};
+
+// The strike with the largest character height not above the one asked for; the smallest below them all.
+TEST_F(ClassicFont, CharacterHeightPicksTheStrikeTheClassicSystemWould)
+{
+    const struct {
+        int asked;
+        int characterHeight;
+        int lineHeight;
+    } cases[] = {{8, 11, 13}, {10, 11, 13}, {11, 11, 13}, {13, 13, 16}, {15, 13, 16}, {16, 16, 20}, {19, 16, 20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        label.setFont(Font{"MS Sans Serif", c.asked});
+        const QFontMetrics metrics(widgetNamed("FontForm", "Label")->font());
+        EXPECT_EQ(metrics.ascent(), c.characterHeight);
+        EXPECT_EQ(metrics.height(), c.lineHeight);
+    }
+}
+
+// Bold is each glyph drawn twice, a pixel apart, and a pixel wider.
+TEST_F(ClassicFont, BoldIsOnePixelWiderPerCharacterAndDrawnTwice)
+{
+    const QString text = QStringLiteral("Выберите OK");
+    label.setCaption(text.toStdString());
+    QWidget* widget = widgetNamed("FontForm", "Label");
+    label.setFont(Font{"MS Sans Serif", 13, false, false, colors::White});
+    const int regular = QFontMetrics(widget->font()).horizontalAdvance(text);
+    const QImage thin = widget->grab().toImage();
+    label.setFont(Font{"MS Sans Serif", 13, true, false, colors::White});
+    EXPECT_EQ(QFontMetrics(widget->font()).horizontalAdvance(text), regular + text.size());
+    const QImage bold = widget->grab().toImage();
+    auto inked = [](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += (image.pixel(x, y) & 0xffffff) == 0xffffff;
+        return count;
+    };
+    EXPECT_GT(inked(bold), inked(thin) * 3 / 2);
+}
+
+// On a scaled screen every pixel of the text is its unscaled pixel, enlarged.
+TEST_F(ClassicFont, OnAScaledScreenTextIsItsUnscaledPixelsEnlarged)
+{
+    label.setFont(Font{"MS Sans Serif", 10, false, false, colors::Lime});
+    label.setCaption("Отзывы присылайте");
+    QWidget* widget = widgetNamed("FontForm", "Label");
+    QPixmap unscaled(widget->size());
+    widget->render(&unscaled);
+    QPixmap doubled(widget->size() * 2);
+    doubled.setDevicePixelRatio(2);
+    widget->render(&doubled);
+    const QImage one = unscaled.toImage();
+    const QImage two = doubled.toImage();
+    int different = 0;
+    for (int y = 0; y < two.height(); ++y)
+        for (int x = 0; x < two.width(); ++x)
+            different += two.pixel(x, y) != one.pixel(x / 2, y / 2);
+    EXPECT_EQ(different, 0);
+    EXPECT_NE(one, QImage(one.size(), one.format()));  // there is text to compare
 }
 
 // --- Radio groups and picture boxes ----------------------------------------------------

@@ -4,20 +4,14 @@
 #include <QTimer>
 
 #include "platform/application.h"
+#include "platform/qt/widgets.h"
 
 namespace platform {
 
-namespace detail {
-
-class TimerImpl {
-public:
-    QTimer timer;
-};
-
-}  // namespace detail
-
 TTimer::TTimer(int intervalMs) : m_impl(std::make_unique<detail::TimerImpl>())
 {
+    // Qt's default lets a tick come up to a twentieth of the interval early or late.
+    m_impl->timer.setTimerType(Qt::PreciseTimer);
     m_impl->timer.setInterval(intervalMs);
 }
 

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QString>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <functional>
@@ -28,8 +31,29 @@ QColor toQt(Color color);
 // A copy in ARGB32; an empty picture gives a null image.
 QImage toQImage(const Picture& picture);
 
+// Loads the classic system font where it is installed; once, before any font is made.
+void installFaces();
+
 // The face to ask for on this machine for one the game names.
 QString localFace(const QString& face);
+
+// The game's font on this machine: its face, its character height as the strike of a
+// bitmap face or as the pixel size of an outline one, and its style; what the font leaves
+// open comes from `inherited`.
+QFont localFont(const QFont& inherited, const Font& font);
+
+// Whether the font is drawn from bitmap strikes, which neither scale nor embolden.
+bool isBitmapFace(const QFont& font);
+
+// A bitmap face has no bold: a bold label draws its text twice, a pixel apart.
+bool boldIsDrawnTwice(const QFont& font);
+
+// On a scaled screen Qt draws a bitmap face's glyphs unscaled, each at its scaled place.
+// What draws text in such a face draws it on an unscaled picture, which the painter then
+// enlarges pixel for pixel, as the classic system enlarges a program that knows no scaling.
+bool drawsUnscaled(const QPainter& painter);
+// Runs `draw` on a picture of rect's size, then puts the picture at rect.
+void drawUnscaled(QPainter& painter, const QRect& rect, const std::function<void(QPainter&, const QRect&)>& draw);
 
 // Sets the face, height, style and colour; what the font leaves open comes from the parent.
 void applyFont(QWidget* widget, const Font& font);
@@ -70,6 +94,11 @@ public:
         : ControlImpl(parent, widget, name, bounds, Layer::Windowed), ContainerImpl(widget) {}
 };
 
+class TimerImpl {
+public:
+    QTimer timer;
+};
+
 class FormWindow;
 
 // The top-level window of a form: a fixed-size client area with an optional menu bar above it.
@@ -81,6 +110,7 @@ public:
     FormWindow* window() const { return m_top.get(); }
     QWidget* top() const;
     void attachMenuBar(QMenuBar* bar);
+    void setIconName(const QString& name);
     void setDefaultButton(QPushButton* button);
 
 private:

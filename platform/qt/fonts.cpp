@@ -1,0 +1,159 @@
+// The faces the game names, on this machine: the classic system font from its
+// bitmap strikes where it is installed, metric-compatible outline faces otherwise.
+#include <QFile>
+#include <QFontDatabase>
+#include <QImage>
+#include <QPainter>
+#include <QtEndian>
+#include <algorithm>
+#include <vector>
+
+#include "platform/qt/widgets.h"
+
+namespace platform::detail {
+
+namespace {
+
+// Debian's fonts-wine: "MS Sans Serif" as bitmap strikes of 13, 16 and 20 pixels, Cyrillic included.
+const char kClassicSansFile[] = "/usr/share/wine/fonts/ms_sans_serif.ttf";
+const char kClassicSans[] = "MS Sans Serif";
+
+struct Strike {
+    int cell;             // the strike's pixel size: the line's height
+    int characterHeight;  // the height the windows ask for: the cell less the internal leading
+};
+
+// Strikes by character height; empty when the face is not installed.
+std::vector<Strike> g_strikes;
+
+// The table directory's entry of a table: its offset and length, or 0, 0.
+std::pair<quint32, quint32> findTable(const QByteArray& font, const char* tag)
+{
+    const auto* bytes = reinterpret_cast<const uchar*>(font.constData());
+    if (font.size() < 12)
+        return {0, 0};
+    const int count = qFromBigEndian<quint16>(bytes + 4);
+    for (int i = 0; i < count && 12 + 16 * (i + 1) <= font.size(); ++i) {
+        const uchar* entry = bytes + 12 + 16 * i;
+        if (std::equal(tag, tag + 4, entry)) {
+            const quint32 offset = qFromBigEndian<quint32>(entry + 8);
+            const quint32 length = qFromBigEndian<quint32>(entry + 12);
+            if (offset <= quint32(font.size()) && length <= quint32(font.size()) - offset)
+                return {offset, length};
+        }
+    }
+    return {0, 0};
+}
+
+// Qt registers a bitmap face by its first strike alone, so each strike is added as a
+// copy of the font that lists it first in its bitmap location table; the copies
+// together give the face all its sizes. Returns the strikes found.
+std::vector<Strike> addStrikes(const QByteArray& font)
+{
+    constexpr int kHeader = 8;   // version, number of strikes
+    constexpr int kRecord = 48;  // one strike's sizes and metrics
+    const auto [offset, length] = findTable(font, "EBLC");
+    const auto* bytes = reinterpret_cast<const uchar*>(font.constData());
+    const quint32 count = length >= kHeader ? qFromBigEndian<quint32>(bytes + offset + 4) : 0;
+    if (count == 0 || count > (length - kHeader) / kRecord)
+        return {};
+    std::vector<Strike> strikes;
+    for (quint32 i = 0; i < count; ++i) {
+        QByteArray copy = font;
+        char* records = copy.data() + offset + kHeader;
+        std::swap_ranges(records, records + kRecord, records + i * kRecord);
+        const auto* record = reinterpret_cast<const uchar*>(records);
+        // In these strikes the internal leading equals the descent, so the ascent is the character height.
+        const int ascent = static_cast<signed char>(record[16]);
+        const int cell = record[45];
+        if (QFontDatabase::addApplicationFontFromData(copy) >= 0)
+            strikes.push_back({cell, ascent});
+    }
+    std::sort(strikes.begin(), strikes.end(),
+              [](const Strike& a, const Strike& b) { return a.characterHeight < b.characterHeight; });
+    return strikes;
+}
+
+bool isBitmapFamily(const QString& family)
+{
+    return !g_strikes.empty() && family == QLatin1String(kClassicSans);
+}
+
+// The strike the classic system picks for a character height: the largest that is not
+// taller, or the smallest when all are.
+int cellFor(int characterHeight)
+{
+    const Strike* chosen = &g_strikes.front();
+    for (const Strike& strike : g_strikes)
+        if (strike.characterHeight <= characterHeight)
+            chosen = &strike;
+    return chosen->cell;
+}
+
+}  // namespace
+
+void installFaces()
+{
+    QFile file(QString::fromLatin1(kClassicSansFile));
+    if (file.size() > 16 * 1024 * 1024 || !file.open(QIODevice::ReadOnly))
+        return;
+    g_strikes = addStrikes(file.readAll());
+}
+
+// The other faces the game names are asked for by their metric-compatible stand-ins,
+// which spares the font matcher a failed look-up.
+QString localFace(const QString& face)
+{
+    if (face == QLatin1String(kClassicSans) && !g_strikes.empty())
+        return face;
+    if (face == QLatin1String("Arial") || face == QLatin1String(kClassicSans))
+        return QStringLiteral("Liberation Sans");
+    if (face == QLatin1String("Times New Roman"))
+        return QStringLiteral("Liberation Serif");
+    return face;
+}
+
+QFont localFont(const QFont& inherited, const Font& font)
+{
+    QFont qfont = inherited;
+    if (!font.face.empty())
+        qfont.setFamily(localFace(toQt(font.face)));
+    const bool bitmap = isBitmapFamily(qfont.family());
+    if (font.height > 0)
+        qfont.setPixelSize(bitmap ? cellFor(font.height) : font.height);
+    qfont.setBold(font.bold);
+    qfont.setItalic(font.italic);
+    // A bold bitmap glyph is the glyph drawn twice, a pixel apart, a pixel wider.
+    qfont.setLetterSpacing(QFont::AbsoluteSpacing, bitmap && font.bold ? 1 : 0);
+    return qfont;
+}
+
+bool isBitmapFace(const QFont& font)
+{
+    return isBitmapFamily(font.family());
+}
+
+bool boldIsDrawnTwice(const QFont& font)
+{
+    return font.bold() && isBitmapFace(font);
+}
+
+bool drawsUnscaled(const QPainter& painter)
+{
+    return painter.device() && painter.device()->devicePixelRatio() != 1.0 && isBitmapFace(painter.font());
+}
+
+void drawUnscaled(QPainter& painter, const QRect& rect, const std::function<void(QPainter&, const QRect&)>& draw)
+{
+    QImage unscaled(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    unscaled.fill(Qt::transparent);
+    QPainter onPicture(&unscaled);
+    onPicture.setFont(painter.font());
+    onPicture.setPen(painter.pen());
+    onPicture.setBrush(painter.brush());
+    draw(onPicture, QRect(QPoint(0, 0), rect.size()));
+    onPicture.end();
+    painter.drawImage(rect.topLeft(), unscaled);  // without smoothing: pixel for pixel
+}
+
+}  // namespace platform::detail

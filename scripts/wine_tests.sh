@@ -34,7 +34,10 @@ started=$(now)
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/sdv-wine.XXXXXX")
 xvfb_pid=
 cleanup() {
-    [ -d "$tmp/prefix" ] && WINEPREFIX="$tmp/prefix" "$wineserver" -k 2>/dev/null || true
+    if [ -d "$tmp/prefix" ]; then
+        WINEPREFIX="$tmp/prefix" "$wineserver" -k 2>/dev/null || true
+        WINEPREFIX="$tmp/prefix" "$wineserver" -w 2>/dev/null || true
+    fi
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
     rm -rf "$tmp"
 }
@@ -44,6 +47,9 @@ trap 'exit 130' INT TERM
 export WINEPREFIX="$tmp/prefix" WINEARCH=win64 WINEDEBUG=-all
 # No Mono or Gecko to offer, and no menu entries written into the user's desktop.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# A home of its own, so the prefix's Desktop and Documents are not the user's.
+mkdir "$tmp/home"
+export HOME="$tmp/home"
 
 # The X server picks a free display itself and tells it on the file descriptor.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
@@ -76,6 +82,7 @@ mkdir "$WINEPREFIX"
 # One server for the whole run, so that each program starts without a new one.
 "$wineserver" -p
 "$SDV_WINE" wineboot -i >"$tmp/wineboot.log" 2>&1 || { cat "$tmp/wineboot.log" >&2; exit 1; }
+# Wine would try PulseAudio first.
 cat >"$tmp/audio.reg" <<'REG'
 REGEDIT4
 

@@ -2,7 +2,7 @@
 """Installs the game with its installer under Wine, checks what it put in place, then
 uninstalls it beside a player's custom picture set and checks what is left.
 
-    installer_test.py SETUP_EXE STAGED_FOLDER FILE...
+    installer_test.py SETUP_EXE STAGED_FOLDER VERSION PUBLISHER FILE...
 
 Runs inside the Wine prefix of scripts/wine_tests.sh (SDV_WINE and WINEPREFIX).
 """
@@ -99,13 +99,13 @@ def registry_values(key, scratch):
 
 
 def main():
-    if len(sys.argv) < 4:
+    if len(sys.argv) < 6:
         print(__doc__.strip(), file=sys.stderr)
         return 2
     if not os.environ.get("SDV_WINE") or not os.environ.get("WINEPREFIX"):
         print("installer_test.py: run through scripts/wine_tests.sh", file=sys.stderr)
         return 2
-    setup, staged, files = sys.argv[1], sys.argv[2], sys.argv[3:]
+    setup, staged, version, publisher, files = *sys.argv[1:5], sys.argv[5:]
     installed = files + ["uninstall.exe"]
     folder = host_path(INSTALL_DIR)
     scratch = tempfile.mkdtemp()
@@ -137,9 +137,9 @@ def main():
         quiet = f'"{INSTALL_DIR}\\uninstall.exe" /S'
         expected = {
             "DisplayName": "Сдвигайки",
-            "DisplayVersion": "1.01",
+            "DisplayVersion": version,
             "DisplayIcon": INSTALL_DIR + r"\sdvigayki.exe,0",
-            "Publisher": "Пустая Клетка Софт",
+            "Publisher": publisher,
             "UninstallString": f'"{INSTALL_DIR}\\uninstall.exe"',
             "QuietUninstallString": quiet,
             "NoModify": 1,

@@ -49,9 +49,13 @@ class GameExecutable(unittest.TestCase):
         cls.headers = subprocess.run([args.objdump, "-p", "-h", cls.exe], check=True,
                                      capture_output=True, text=True).stdout
 
+    def header(self, name):
+        found = re.search(rf"^{name}\s+\S+\s+\(([^)]*)\)", self.headers, re.MULTILINE)
+        return found.group(1) if found else None
+
     def test_is_a_64_bit_windows_gui_program(self):
-        self.assertRegex(self.headers, r"Magic\s+020b\s+\(PE32\+\)")
-        self.assertRegex(self.headers, r"Subsystem\s+00000002\s+\(Windows GUI\)")
+        self.assertEqual(self.header("Magic"), "PE32+")
+        self.assertEqual(self.header("Subsystem"), "Windows GUI")
 
     def test_needs_no_dll_beyond_the_system(self):
         dlls = {d.lower() for d in re.findall(r"DLL Name: (\S+)", self.headers)}
@@ -59,7 +63,7 @@ class GameExecutable(unittest.TestCase):
         self.assertEqual(dlls - SYSTEM_DLLS, set())
 
     def test_carries_its_resources_and_stays_small(self):
-        self.assertRegex(self.headers, r"\s\.rsrc\s")
+        self.assertTrue(re.search(r"^\s*\d+ \.rsrc\s", self.headers, re.MULTILINE), "no resource section")
         if args.max_bytes:
             self.assertLessEqual(os.path.getsize(self.exe), args.max_bytes)
 

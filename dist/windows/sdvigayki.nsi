@@ -28,6 +28,7 @@ VIAddVersionKey /LANG=1049 "ProductName" "Сдвигайки"
 VIAddVersionKey /LANG=1049 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=1049 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1049 "CompanyName" "${PUBLISHER}"
+VIAddVersionKey /LANG=1049 "LegalCopyright" "© ${PUBLISHER}"
 VIAddVersionKey /LANG=1049 "FileDescription" "Установка игры «Сдвигайки»"
 
 !insertmacro MUI_PAGE_DIRECTORY

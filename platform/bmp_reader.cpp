@@ -17,6 +17,7 @@
 #include "platform/bmp_reader.h"
 
 #include "platform/exception.h"
+#include "platform/file_lookup.h"
 
 #include <algorithm>
 #include <array>
@@ -396,7 +397,9 @@ Picture readBmpFile(const std::string& fileName)
     std::filesystem::path path;
     try {
         // From UTF-8 on every system: a narrow name would be in the ANSI code page on Windows.
-        path = std::filesystem::path(std::u8string(fileName.begin(), fileName.end()));
+        // A name saved in another letter case is found too; the error keeps the name asked for.
+        const std::string found = findFile(fileName);
+        path = std::filesystem::path(std::u8string(found.begin(), found.end()));
     } catch (const std::exception&) {
         throw cannotOpen();  // not UTF-8, so no file has that name
     }

@@ -5,7 +5,8 @@ add_library(platform_formats STATIC
     ${CMAKE_CURRENT_LIST_DIR}/bmp_reader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/wav_decoder.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sound_file.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/report_text.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/report_text.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/file_lookup.cpp)
 target_include_directories(platform_formats PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_features(platform_formats PUBLIC cxx_std_20)
 target_link_libraries(platform_formats PRIVATE sdv_warnings)
@@ -14,7 +15,8 @@ if(SDV_BUILD_TESTS)
     add_executable(platform_formats_tests
         ${CMAKE_CURRENT_LIST_DIR}/bmp_reader_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/wav_decoder_test.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/report_text_test.cpp)
+        ${CMAKE_CURRENT_LIST_DIR}/report_text_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/file_lookup_test.cpp)
     target_link_libraries(platform_formats_tests PRIVATE platform_formats sdv_warnings GTest::gtest_main)
     gtest_discover_tests(platform_formats_tests)
 endif()

@@ -2,6 +2,7 @@
 #include "platform/sound_file.h"
 
 #include "platform/exception.h"
+#include "platform/file_lookup.h"
 #include "platform/wav_decoder.h"
 
 #include <filesystem>
@@ -16,7 +17,9 @@ std::vector<float> readSoundFile(const std::string& fileName)
     std::filesystem::path path;
     try {
         // From UTF-8 on every system: a narrow name would be in the ANSI code page on Windows.
-        path = std::filesystem::path(std::u8string(fileName.begin(), fileName.end()));
+        // A name saved in another letter case is found too.
+        const std::string found = findFile(fileName);
+        path = std::filesystem::path(std::u8string(found.begin(), found.end()));
     } catch (const std::exception&) {
         throw EMCIDeviceError(kFileNotFound);  // not UTF-8, so no file has that name
     }

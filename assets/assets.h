@@ -1,15 +1,16 @@
 // The pictures built into the program: the application icon and the splash logo.
 #pragma once
 
-#include <QIcon>
-#include <QImage>
+#include <vector>
+
+#include "platform/types.h"
 
 namespace assets {
 
-// Two 16-colour images: 17 × 17 with a transparent hole, and 16 × 16. Needs a running QGuiApplication.
-QIcon applicationIcon();
+// Two 16-colour images: 16 × 16, and 17 × 17 with a transparent hole.
+std::vector<platform::Picture> applicationIcon();
 
 // 345 × 95, 24 bits a pixel.
-QImage splashLogo();
+platform::Picture splashLogo();
 
 }  // namespace assets

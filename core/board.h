@@ -20,11 +20,6 @@ constexpr int kHoleHome = 16;
 constexpr int rowOf(int k) { return (k - 1) / 4; }     // k in 1..16
 constexpr int columnOf(int k) { return (k - 1) % 4; }  // k in 1..16
 
-// Top-left corner of cell k in the main window's client area; cells are 50 x 50, 2 apart.
-constexpr int cellLeft(int k) { return 15 + 52 * columnOf(k); }
-constexpr int cellTop(int k) { return 15 + 52 * rowOf(k); }
-constexpr int kCellSize = 50;
-
 // Neighbours of cell k as up, left, right, down; 0 where the board ends (no wrap between rows).
 std::array<int, 4> neighboursOf(int k);  // k in 1..16
 

@@ -223,10 +223,20 @@ TEST(DataFiles, SoundsAreMonoPcmOfSensibleLength)
     }
 }
 
+// The built-in pictures as the game gets them, viewed through Qt for the colour checks.
+QImage asImage(const platform::Picture& picture)
+{
+    QImage image(picture.width, picture.height, QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            image.setPixel(x, y, picture.pixel(x, y));
+    return image;
+}
+
 TEST(BuiltInPictures, LogoIsA24BitBitmapOf345By95WithColouredLettering)
 {
     expectBmp(readFile(SDV_ASSETS_DIR "/logo.bmp"), 345, 95, 24);
-    const QImage logo = assets::splashLogo().convertToFormat(QImage::Format_RGB32);
+    const QImage logo = asImage(assets::splashLogo());
     ASSERT_EQ(logo.size(), QSize(345, 95));
     EXPECT_EQ(logo.pixel(0, 0), qRgb(0, 0, 0)) << "on black";
     QSet<QRgb> colours;
@@ -237,26 +247,19 @@ TEST(BuiltInPictures, LogoIsA24BitBitmapOf345By95WithColouredLettering)
     EXPECT_GT(colours.size(), 20) << "the lettering is a colour gradient";
 }
 
-QImage iconImage(const QIcon& icon, int side)
-{
-    return icon.pixmap(QSize(side, side)).toImage().convertToFormat(QImage::Format_ARGB32);
-}
-
 TEST(BuiltInPictures, IconHasBothSixteenColourImagesAndATransparentHole)
 {
-    const QIcon icon = assets::applicationIcon();
-    const QList<QSize> sizes = icon.availableSizes();
-    EXPECT_TRUE(sizes.contains(QSize(16, 16)));
-    EXPECT_TRUE(sizes.contains(QSize(17, 17)));
+    const std::vector<platform::Picture> icon = assets::applicationIcon();
+    ASSERT_EQ(icon.size(), 2u);
+    const QImage corner = asImage(icon[0]);
+    const QImage board = asImage(icon[1]);
 
-    const QImage board = iconImage(icon, 17);
     ASSERT_EQ(board.size(), QSize(17, 17));
     EXPECT_EQ(qAlpha(board.pixel(14, 14)), 0) << "the hole";
     EXPECT_EQ(board.pixel(2, 2), qRgba(255, 255, 255, 255)) << "a white cell";
     EXPECT_EQ(board.pixel(0, 0), qRgba(0, 0, 0, 255)) << "a black line";
     EXPECT_EQ(qAlpha(board.pixel(10, 14)), 255) << "the cell left of the hole";
 
-    const QImage corner = iconImage(icon, 16);
     ASSERT_EQ(corner.size(), QSize(16, 16));
     for (const QImage& image : {board, corner}) {
         QSet<QRgb> colours;
@@ -277,10 +280,6 @@ TEST(BuiltInPictures, IconHasBothSixteenColourImagesAndATransparentHole)
 
 int main(int argc, char* argv[])
 {
-    // The icon needs a GUI application; no window is shown.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,7 @@
 // The main window played through its real widgets: setup screen, deals, moves,
 // the end of a game, "Новая игра", the sound switch and the errors a player can meet.
 #include <QMenuBar>
+#include <QRadioButton>
 #include <algorithm>
 #include <numeric>
 
@@ -85,6 +86,7 @@ TEST_F(MainWindow, WholeClassicGameByHand)
     click("b16");
     EXPECT_EQ(captions(), solved);
     EXPECT_EQ(text("Label1"), kSolved);
+    EXPECT_TRUE(form1->MediaPlayer2->playing()) << "the success sound";
 }
 
 TEST_F(MainWindow, EnterOnTheSetupScreenStartsTheGame)
@@ -245,6 +247,40 @@ TEST_F(MainWindow, PreviewAfterEachKindOfGame)
     startGame(1, 0);
     click("button1");
     EXPECT_FALSE(shown("Image17"));
+    // The next classic game brings the preview back, with its own picture.
+    startGame(0, 0);
+    EXPECT_TRUE(shown("Image17"));
+    EXPECT_EQ(pixelOf("Image17", 50, 50), qRgb(200, 200, 200) & 0xffffff);
+}
+
+// Tab walks the controls in the window's tab order, hidden ones included in the chain.
+TEST_F(MainWindow, TabOrderAndCellFontFollowTheTable)
+{
+    std::vector<QString> expected;
+    for (int k = 1; k <= 16; ++k)
+        expected.push_back("b" + QString::number(k));
+    for (const char* name : {"BitBtn1", "button1", "rgchoice", "rgtype", "rgbmp", "Button2"})
+        expected.push_back(name);
+
+    std::vector<QString> chain;
+    QWidget* first = widget("Form1", "b1");
+    QWidget* w = first;
+    do {
+        QWidget* control = qobject_cast<QRadioButton*>(w) ? w->parentWidget() : w;
+        if (!control->objectName().isEmpty() && (chain.empty() || chain.back() != control->objectName()))
+            chain.push_back(control->objectName());
+        w = w->nextInFocusChain();
+    } while (w != first && chain.size() < 100);
+    std::vector<QString> ours;
+    for (const QString& name : chain)
+        if (std::find(expected.begin(), expected.end(), name) != expected.end())
+            ours.push_back(name);
+    EXPECT_EQ(ours, expected);
+
+    const QFont cell = widget("Form1", "b7")->font();
+    EXPECT_TRUE(cell.italic());
+    EXPECT_FALSE(cell.bold());
+    EXPECT_EQ(cell.pixelSize(), 19);
 }
 
 TEST_F(MainWindow, NewGameFinishesWhenTheClickSoundIsGone)

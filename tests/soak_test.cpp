@@ -185,7 +185,7 @@ protected:
             int holes = 0;
             std::vector<int> numbers;
             for (int k = 1; k <= 16; ++k) {
-                const QString caption = form1->b[k]->caption();
+                const QString caption = QString::fromStdString(form1->b[k]->caption());
                 ASSERT_EQ(form1->b[k]->visible(), !caption.isEmpty()) << "b" << k;
                 if (caption.isEmpty())
                     ++holes;

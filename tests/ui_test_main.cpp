@@ -1,4 +1,5 @@
 // The window tests run headless: Qt's offscreen platform and SDL's dummy audio.
+#include <QByteArray>
 #include <QtGlobal>
 #include <gtest/gtest.h>
 

@@ -93,7 +93,7 @@ GameFolder::GameFolder() : m_previous(QDir::currentPath())
         writeBmp(d + set + "all.bmp", 100, 100, qRgb(10, 20, 30));
     }
     writeWav(d + "click.wav");
-    writeWav(d + "success.wav", 60);
+    writeWav(d + "success.wav", 1000);  // long enough to be still playing when a test looks
     QDir::setCurrent(m_dir.path());
 }
 
@@ -309,9 +309,9 @@ void GameTest::arrangeButtons(const std::string& board)
     while (in >> token) {
         if (token == "/")
             continue;
-        const QString caption = token == "." ? QString() : QString::fromStdString(token);
+        const std::string caption = token == "." ? std::string() : token;
         form1->b[k]->setCaption(caption);
-        form1->b[k]->setVisible(!caption.isEmpty());
+        form1->b[k]->setVisible(!caption.empty());
         ++k;
     }
 }

@@ -102,7 +102,13 @@ protected:
             }
         FAIL() << "no menu item " << caption.toStdString();
     }
-    QStringList memoLines(TForm3& form) { return form.Memo1->lines(); }
+    QStringList memoLines(TForm3& form)
+    {
+        QStringList lines;
+        for (const std::string& line : form.Memo1->lines())
+            lines.append(QString::fromStdString(line));
+        return lines;
+    }
 };
 
 TEST_F(InfoWindows, OpenFromTheHelpMenuWithTheirLook)
@@ -175,10 +181,10 @@ TEST_F(InfoWindows, HowToPlayTextAndTypedTextStays)
 TEST_F(InfoWindows, AboutMemoIsReadOnly)
 {
     form2->show();
-    const QStringList before = form2->Memo1->lines();
-    ASSERT_EQ(before.size(), 6);
-    EXPECT_EQ(before[0], QStringLiteral("Разработчик:"));
-    EXPECT_EQ(before[3], QStringLiteral("Отзывы присылайте по адресам:"));
+    const std::vector<std::string> before = form2->Memo1->lines();
+    ASSERT_EQ(before.size(), 6u);
+    EXPECT_EQ(before[0], "Разработчик:");
+    EXPECT_EQ(before[3], "Отзывы присылайте по адресам:");
     QWidget* memo = topLevel("Form2")->findChild<QWidget*>("Memo1");
     QWidget* editor = topLevel("Form2")->focusWidget();
     ASSERT_TRUE(editor == memo || memo->isAncestorOf(editor));

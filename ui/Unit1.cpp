@@ -13,19 +13,27 @@ TForm1* Form1 = nullptr;
 namespace {
 
 using ui::AtStart;
-using ui::Kind;
 constexpr AtStart Shown = AtStart::Shown;
 constexpr AtStart Hidden = AtStart::Hidden;
 constexpr AtStart Disabled = AtStart::Disabled;
 
-const platform::Font kFormFont{"MS Sans Serif", 10};
-const platform::Font kStatusFont{"MS Sans Serif", 13, true, false, Qt::green};
-const platform::Font kNewGameFont{"MS Sans Serif", 11, false, false, Qt::black};
-const platform::Font kCellFont{"Arial", 19, false, true, Qt::black};
-const platform::Font kGroupFont{"MS Sans Serif", 10, false, false, Qt::green};
-const platform::Font kPresentsFont{"Arial", 19, true, true, Qt::white};
+using platform::colors::Black;
+using platform::colors::Lime;
+using platform::colors::White;
 
-const platform::FormSpec kForm{"Form1", "Сдвигайки", 352, 261, platform::BorderStyle::Single, Qt::black, kFormFont};
+const platform::Font kFormFont{"MS Sans Serif", 10};
+const platform::Font kStatusFont{"MS Sans Serif", 13, true, false, Lime};
+const platform::Font kNewGameFont{"MS Sans Serif", 11, false, false, Black};
+const platform::Font kCellFont{"Arial", 19, false, true, Black};
+const platform::Font kGroupFont{"MS Sans Serif", 10, false, false, Lime};
+const platform::Font kPresentsFont{"Arial", 19, true, true, White};
+
+const platform::FormSpec kForm{"Form1", "Сдвигайки", 352, 261, platform::BorderStyle::Single, Black, kFormFont};
+
+// The cells of both boards: cell k's top-left corner in the client area; 50 x 50, 2 apart.
+constexpr int cellLeft(int k) { return 15 + 52 * core::columnOf(k); }
+constexpr int cellTop(int k) { return 15 + 52 * core::rowOf(k); }
+constexpr int kCellSize = 50;
 
 using Handler = void (TForm1::*)();
 
@@ -42,30 +50,35 @@ struct MenuSpec {
     const char* name;
     MenuKind kind;
     const char* caption;
-    QKeySequence shortcut;
+    platform::Key shortcut;
     bool checked;
     Handler handler;
 };
 
-//  item           kind                 caption           shortcut    checked handler
+using platform::Key;
+
+//  item           kind                 caption           shortcut  checked handler
 const MenuSpec kMenu[] = {
-    {"Menufile",    MenuKind::Submenu,   "&Игра",          {},          false, nullptr},
-    {"filenewgame", MenuKind::Item,      "&Новая",         Qt::Key_F2,  false, &TForm1::filenewgameClick},
-    {"menusounds",  MenuKind::Item,      "&Звук",          Qt::Key_F3,  true,  &TForm1::fileEClick},
-    {"N1",          MenuKind::Separator, "-",              {},          false, nullptr},
-    {"fileExit",    MenuKind::Item,      "&Выход",         Qt::Key_F10, false, &TForm1::fileExitClick},
-    {"Menuhelp",    MenuKind::Submenu,   "&Справка",       {},          false, nullptr},
-    {"helpabout",   MenuKind::Item,      "&О программе",   {},          false, &TForm1::helpaboutClick},
-    {"helphow",     MenuKind::Item,      "&Как играть",    Qt::Key_F1,  false, &TForm1::helphowClick},
+    {"Menufile",    MenuKind::Submenu,   "&Игра",          Key::None, false, nullptr},
+    {"filenewgame", MenuKind::Item,      "&Новая",         Key::F2,   false, &TForm1::filenewgameClick},
+    {"menusounds",  MenuKind::Item,      "&Звук",          Key::F3,   true,  &TForm1::fileEClick},
+    {"N1",          MenuKind::Separator, "-",              Key::None, false, nullptr},
+    {"fileExit",    MenuKind::Item,      "&Выход",         Key::F10,  false, &TForm1::fileExitClick},
+    {"Menuhelp",    MenuKind::Submenu,   "&Справка",       Key::None, false, nullptr},
+    {"helpabout",   MenuKind::Item,      "&О программе",   Key::None, false, &TForm1::helpaboutClick},
+    {"helphow",     MenuKind::Item,      "&Как играть",    Key::F1,   false, &TForm1::helphowClick},
 };
 
 // "P", "P    R", … "P    R    E    S    E    N    T    S": the first `letters` letters, four spaces apart.
-QString presents(int letters)
+std::string presents(int letters)
 {
-    const QString word = QStringLiteral("PRESENTS");
-    QString text;
-    for (int i = 0; i < letters; ++i)
-        text += (i ? QStringLiteral("    ") : QString()) + word[i];
+    const std::string_view word = "PRESENTS";
+    std::string text;
+    for (int i = 0; i < letters; ++i) {
+        if (i > 0)
+            text += "    ";
+        text += word[static_cast<std::size_t>(i)];
+    }
     return text;
 }
 
@@ -74,37 +87,39 @@ QString presents(int letters)
 std::vector<TForm1::Row> TForm1::controlTable()
 {
     std::vector<Row> t = {
-        //  name      kind         x    y    w    h   at start handler  font  tab  text  options
-        {"Bevel3", Kind::Bevel,    0,   0, 351, 261, Hidden, nullptr, nullptr, -1, nullptr, ui::Frame | ui::Raised},
-        {"Bevel2", Kind::Bevel,  230,  10, 111, 111, Hidden, nullptr, nullptr, -1, nullptr, ui::Lowered},
-        {"Bevel1", Kind::Bevel,   10,  10, 216, 216, Hidden, nullptr, nullptr, -1, nullptr, ui::Lowered},
+        //  member          name      x    y    w    h   at start handler  font  tab  text  options
+        {&TForm1::Bevel3, "Bevel3",   0,   0, 351, 261, Hidden, nullptr, nullptr, -1, nullptr, ui::Frame | ui::Raised},
+        {&TForm1::Bevel2, "Bevel2", 230,  10, 111, 111, Hidden, nullptr, nullptr, -1, nullptr, ui::Lowered},
+        {&TForm1::Bevel1, "Bevel1",  10,  10, 216, 216, Hidden, nullptr, nullptr, -1, nullptr, ui::Lowered},
     };
     // The picture cells; cell 16 is the hole of every new board.
     for (int k = 1; k <= core::kCells; ++k)
-        t.push_back({"Image" + std::to_string(k), Kind::Image, core::cellLeft(k), core::cellTop(k),
-                     core::kCellSize, core::kCellSize, k == core::kHoleHome ? Hidden : Shown, kImageHandlers[k]});
+        t.push_back({ImageCell{&TForm1::Image, std::size_t(k)}, "Image" + std::to_string(k), cellLeft(k), cellTop(k),
+                     kCellSize, kCellSize, k == core::kHoleHome ? Hidden : Shown, kImageHandlers[k]});
     t.insert(t.end(), {
-        {"Label1",  Kind::Label,   10, 235, 331,  18, Shown,  nullptr, &kStatusFont, -1, nullptr, ui::Centered},
-        {"Image17", Kind::Image,  235,  15, 100, 100, Shown,  nullptr},
-        {"Button2", Kind::Button, 250, 165,  75,  26, Hidden, &TForm1::Button2Click, nullptr, 23, "Начать игру"},
-        {"button1", Kind::Button, 250, 165,  75,  26, Hidden, &TForm1::button1Click, &kNewGameFont, 17, "Новая игра"},
+        {&TForm1::Label1,          "Label1",   10, 235, 331,  18, Shown,  nullptr, &kStatusFont, -1, nullptr, ui::Centered},
+        {ImageCell{&TForm1::Image, 17}, "Image17", 235, 15, 100, 100, Shown, nullptr},
+        {&TForm1::Button2,         "Button2", 250, 165,  75,  26, Hidden, &TForm1::Button2Click, nullptr, 23, "Начать игру"},
+        {&TForm1::button1,         "button1", 250, 165,  75,  26, Hidden, &TForm1::button1Click, &kNewGameFont, 17, "Новая игра"},
     });
     // The button cells, all empty and hidden until the first deal.
     for (int k = 1; k <= core::kCells; ++k)
-        t.push_back({"b" + std::to_string(k), Kind::Button, core::cellLeft(k), core::cellTop(k),
-                     core::kCellSize, core::kCellSize, Hidden, kButtonHandlers[k], &kCellFont, k - 1, ""});
+        t.push_back({ButtonCell{&TForm1::b, std::size_t(k)}, "b" + std::to_string(k), cellLeft(k), cellTop(k), kCellSize,
+                     kCellSize, Hidden, kButtonHandlers[k], &kCellFont, k - 1, ""});
     t.insert(t.end(), {
-        {"BitBtn1",  Kind::OkButton,   143, 196,  64,  24, Shown,    &TForm1::BitBtn1Click, nullptr, 16},
-        {"rgchoice", Kind::RadioGroup,  18, 105, 184,  71, Shown,    nullptr, &kGroupFont, 18,
+        {&TForm1::BitBtn1,  "BitBtn1",  143, 196,  64,  24, Shown,    &TForm1::BitBtn1Click, nullptr, 16},
+        {&TForm1::rgchoice, "rgchoice",  18, 105, 184,  71, Shown,    nullptr, &kGroupFont, 18,
          "Перемешать фишки\nАвтоматически\nВручную"},
-        {"rgtype",   Kind::RadioGroup,  18,  15, 184,  71, Shown,    &TForm1::rgtypeClick, &kGroupFont, 19,
+        {&TForm1::rgtype,   "rgtype",    18,  15, 184,  71, Shown,    &TForm1::rgtypeClick, &kGroupFont, 19,
          "Тип Сдвигайки\nКлассические\nГрафические"},
-        {"rgbmp",    Kind::RadioGroup, 215,  15, 121, 161, Disabled, nullptr, &kGroupFont, 20,
+        {&TForm1::rgbmp,    "rgbmp",    215,  15, 121, 161, Disabled, nullptr, &kGroupFont, 20,
          "Рисунок\nБМВ\nКоралловый риф\nПользователя"},
         // The splash: filled out to the whole client area by FormCreate.
-        {"Panel1",   Kind::Panel,        5,   5,  16, 251, Shown,    nullptr},
-        {"Image18",  Kind::Image,        2,  65, 345, 105, Shown,    nullptr, nullptr, -1, nullptr, ui::Centered, "Panel1"},
-        {"Label2",   Kind::Label,       25, 195, 306,  23, Shown,    nullptr, &kPresentsFont, -1, nullptr, ui::Centered, "Panel1"},
+        {&TForm1::Panel1,   "Panel1",     5,   5,  16, 251, Shown,    nullptr},
+        {ImageCell{&TForm1::Image, 18}, "Image18", 2, 65, 345, 105, Shown, nullptr, nullptr, -1, nullptr, ui::Centered,
+         &TForm1::Panel1},
+        {&TForm1::Label2,   "Label2",    25, 195, 306,  23, Shown,    nullptr, &kPresentsFont, -1, nullptr, ui::Centered,
+         &TForm1::Panel1},
     });
     return t;
 }
@@ -112,22 +127,6 @@ std::vector<TForm1::Row> TForm1::controlTable()
 TForm1::TForm1() : platform::TForm(kForm)
 {
     m_controls.build(*this, controlTable());
-    for (int k = 1; k <= core::kCells; ++k)
-        b[k] = &m_controls.get<platform::TButton>("b" + std::to_string(k));
-    for (int k = 1; k <= 18; ++k)
-        Image[k] = &m_controls.get<platform::TImage>("Image" + std::to_string(k));
-    Bevel1 = &m_controls.get<platform::TBevel>("Bevel1");
-    Bevel2 = &m_controls.get<platform::TBevel>("Bevel2");
-    Bevel3 = &m_controls.get<platform::TBevel>("Bevel3");
-    Label1 = &m_controls.get<platform::TLabel>("Label1");
-    Label2 = &m_controls.get<platform::TLabel>("Label2");
-    Button2 = &m_controls.get<platform::TButton>("Button2");
-    button1 = &m_controls.get<platform::TButton>("button1");
-    BitBtn1 = &m_controls.get<platform::TBitBtn>("BitBtn1");
-    rgchoice = &m_controls.get<platform::TRadioGroup>("rgchoice");
-    rgtype = &m_controls.get<platform::TRadioGroup>("rgtype");
-    rgbmp = &m_controls.get<platform::TRadioGroup>("rgbmp");
-    Panel1 = &m_controls.get<platform::TPanel>("Panel1");
     Image[18]->setPicture(assets::splashLogo());
 
     // The player opens its file as the form is loaded; a missing click sound stops the start.
@@ -158,8 +157,8 @@ void TForm1::buildMenu()
     MainMenu1 = std::make_unique<platform::TMainMenu>(*this);
     platform::TMenuItem* submenu = nullptr;
     for (const MenuSpec& item : kMenu) {
-        const QString name = QString::fromUtf8(item.name);
-        const QString caption = QString::fromUtf8(item.caption);
+        const std::string name = item.name;
+        const std::string caption = item.caption;
         switch (item.kind) {
         case MenuKind::Submenu:
             submenu = &MainMenu1->addSubmenu(name, caption);
@@ -170,7 +169,7 @@ void TForm1::buildMenu()
         case MenuKind::Item: {
             platform::TMenuItem& added = MainMenu1->addItem(*submenu, name, caption, item.shortcut, item.checked);
             added.onClick([this, handler = item.handler] { (this->*handler)(); });
-            if (name == QLatin1String("menusounds"))
+            if (name == "menusounds")
                 menusounds = &added;
             break;
         }
@@ -182,8 +181,8 @@ void TForm1::FormCreate()
 {
     splashstep = -1;
     Panel1->fillParent();
-    Panel1->setColor(Qt::black);
-    Label1->setCaption(ui::toQString(core::kSetupText));
+    Panel1->setColor(Black);
+    Label1->setCaption(core::kSetupText);
     game.soundon = 1;
     game.tileid[16] = 0;
 }
@@ -210,7 +209,7 @@ void TForm1::BitBtn1Click()
     rgtype->hide();
     rgbmp->hide();
     BitBtn1->hide();
-    Label1->setCaption(QString());
+    Label1->setCaption("");
     Bevel1->show();
     Bevel2->show();
     Bevel3->show();
@@ -254,7 +253,7 @@ void TForm1::filenewgameClick()
 // is still finished, so no tile loses its number, and the error comes after it.
 void TForm1::newGame()
 {
-    b[16]->setCaption(QString());
+    b[16]->setCaption("");
     std::exception_ptr reloadError;
     try {
         m_sounds->reloadClick();
@@ -325,7 +324,7 @@ SDV_FOR_EACH_CELL(SDV_DEFINE_CELL_HANDLERS)
 
 core::ButtonCell& TForm1::button(int k) { return m_buttonCells.at(static_cast<std::size_t>(k - 1)); }
 core::PictureCell& TForm1::picture(int k) { return m_pictureCells.at(static_cast<std::size_t>(k - 1)); }
-void TForm1::setStatus(std::string_view text) { Label1->setCaption(ui::toQString(text)); }
+void TForm1::setStatus(std::string_view text) { Label1->setCaption(text); }
 void TForm1::showNewGameButton() { button1->show(); }
 void TForm1::hideNewGameButton() { button1->hide(); }
 void TForm1::showStartButton() { Button2->show(); }
@@ -347,4 +346,4 @@ void TForm1::hideBevels()
 }
 
 std::int32_t TForm1::boardKind() const { return rgtype->itemIndex(); }
-std::int32_t TForm1::ask(std::string_view question) { return platform::confirmYesNo(ui::toQString(question)); }
+std::int32_t TForm1::ask(std::string_view question) { return platform::confirmYesNo(question); }

@@ -65,6 +65,8 @@ public:
 
 private:
     using Row = ui::ControlSpec<TForm1>;
+    using ButtonCell = ui::Element<TForm1, platform::TButton, 17>;
+    using ImageCell = ui::Element<TForm1, platform::TImage, 19>;
     static std::vector<Row> controlTable();
     void buildMenu();
     void newGame();

@@ -6,12 +6,13 @@ TForm3* Form3 = nullptr;
 namespace {
 
 using ui::AtStart;
-using ui::Kind;
+using platform::colors::Black;
+using platform::colors::Lime;
 
 const platform::Font kFormFont{"MS Sans Serif", 10};
-const platform::Font kMemoFont{"Arial", 12, false, false, Qt::green};
+const platform::Font kMemoFont{"Arial", 12, false, false, Lime};
 
-const platform::FormSpec kForm{"Form3", "Как играть", 297, 260, platform::BorderStyle::Dialog, Qt::black, kFormFont};
+const platform::FormSpec kForm{"Form3", "Как играть", 297, 260, platform::BorderStyle::Dialog, Black, kFormFont};
 
 // One line each; the trailing spaces are part of the text, and the Х in the
 // sizes is the Cyrillic letter.
@@ -59,14 +60,12 @@ const char* const kHowToPlay =
 TForm3::TForm3() : platform::TForm(kForm)
 {
     const std::vector<Row> table = {
-        //  name      kind           x    y    w    h   at start        handler  font  tab  text  options
-        {"Memo1",   Kind::Memo,      5,   5, 288, 216, AtStart::Shown, nullptr, &kMemoFont, 0, kHowToPlay, ui::Centered | ui::ScrollBar},
-        {"Button1", Kind::OkButton, 111, 227,  75,  25, AtStart::Shown, &TForm3::Button1Click, nullptr, 1},
+        //  member          name       x    y    w    h   at start        handler  font  tab  text  options
+        {&TForm3::Memo1,   "Memo1",    5,   5, 288, 216, AtStart::Shown, nullptr, &kMemoFont, 0, kHowToPlay, ui::Centered | ui::ScrollBar},
+        {&TForm3::Button1, "Button1", 111, 227, 75,  25, AtStart::Shown, &TForm3::Button1Click, nullptr, 1},
     };
     m_controls.build(*this, table);
-    Memo1 = &m_controls.get<platform::TMemo>("Memo1");
-    Button1 = &m_controls.get<platform::TBitBtn>("Button1");
-    Memo1->setColor(Qt::black);
+    Memo1->setColor(Black);
 }
 
 TForm3::~TForm3() = default;

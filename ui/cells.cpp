@@ -1,27 +1,17 @@
-// The cell adapters and the text conversion.
+// The cell adapters: text is UTF-8 on both sides, so they only forward.
 #include "ui/cells.h"
 
 #include "platform/controls.h"
 
 namespace ui {
 
-QString toQString(std::string_view utf8)
-{
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
-std::string toUtf8(const QString& text)
-{
-    return text.toStdString();
-}
-
-std::string ButtonCell::caption() const { return toUtf8(m_button.caption()); }
-void ButtonCell::setCaption(std::string_view text) { m_button.setCaption(toQString(text)); }
+std::string ButtonCell::caption() const { return m_button.caption(); }
+void ButtonCell::setCaption(std::string_view text) { m_button.setCaption(text); }
 void ButtonCell::show() { m_button.show(); }
 void ButtonCell::hide() { m_button.hide(); }
 
 bool PictureCell::shown() const { return m_image.visible(); }
-void PictureCell::loadPicture(const std::string& fileName) { m_image.loadFromFile(toQString(fileName)); }
+void PictureCell::loadPicture(const std::string& fileName) { m_image.loadFromFile(fileName); }
 
 // Every cell the rules hand over is one of this window's.
 void PictureCell::copyPictureFrom(const core::PictureCell& other)
@@ -34,7 +24,7 @@ void PictureCell::hide() { m_image.hide(); }
 
 void PictureCell::nameTile(std::int32_t tile)
 {
-    m_image.setAccessibleName(QStringLiteral("фишка ") + QString::number(tile));
+    m_image.setAccessibleName("фишка " + std::to_string(tile));
 }
 
 }  // namespace ui

@@ -1,7 +1,6 @@
 // The board's cells as the rules see them, over the window's buttons and picture boxes.
 #pragma once
 
-#include <QString>
 #include <string>
 #include <string_view>
 
@@ -13,10 +12,6 @@ class TImage;
 }
 
 namespace ui {
-
-// The one place where the rules' UTF-8 text meets the window's.
-QString toQString(std::string_view utf8);
-std::string toUtf8(const QString& text);
 
 class ButtonCell final : public core::ButtonCell {
 public:

@@ -1,19 +1,19 @@
-// Builds a window's controls from its table: one row per control, in creation order.
+// Builds a window's controls from its table: one row per control, in creation order,
+// each bound to the form's member that names it.
 #pragma once
 
-#include <QString>
-#include <QStringList>
-#include <map>
+#include <array>
+#include <cstddef>
 #include <memory>
-#include <stdexcept>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "platform/controls.h"
 
 namespace ui {
 
-enum class Kind { Bevel, Image, Label, Button, OkButton, RadioGroup, Panel, Memo };
 enum class AtStart { Shown, Hidden, Disabled };
 
 // Settings that only some kinds take.
@@ -28,21 +28,35 @@ enum Option : unsigned {
     ScrollBar = 1u << 6,   // memo: vertical scroll bar
 };
 
+// Entry `index` of an array member: the cells of a board.
+template <class Form, class Control, std::size_t N>
+struct Element {
+    std::array<Control*, N> Form::*array;
+    std::size_t index;
+};
+
+// The member a row's control is bound to; its type is the control's kind.
+template <class Form>
+using Slot = std::variant<platform::TBevel* Form::*, platform::TImage* Form::*, platform::TLabel* Form::*,
+                          platform::TButton* Form::*, platform::TBitBtn* Form::*, platform::TRadioGroup* Form::*,
+                          platform::TPanel* Form::*, platform::TMemo* Form::*, Element<Form, platform::TButton, 17>,
+                          Element<Form, platform::TImage, 19>>;
+
 template <class Form>
 struct ControlSpec {
+    Slot<Form> member;
     std::string name;
-    Kind kind;
     int x, y, w, h;
     AtStart atStart;
     void (Form::*handler)() = nullptr;  // Click, for the kinds that have it
     const platform::Font* font = nullptr;
     int tab = -1;
-    const char* text = nullptr;  // caption; items or lines separated by '\n'
+    const char* text = nullptr;  // caption; a group's caption, then its items, or a memo's lines, separated by '\n'
     unsigned options = NoOption;
-    const char* parent = nullptr;  // a panel of the same table; the form when null
+    platform::TPanel* Form::*parent = nullptr;  // a panel of an earlier row; the form when null
 };
 
-// Owns a window's controls and finds them by name.
+// Owns a window's controls.
 class Controls {
 public:
     Controls() = default;
@@ -59,85 +73,82 @@ public:
     void build(Form& form, const std::vector<ControlSpec<Form>>& table)
     {
         for (const ControlSpec<Form>& row : table)
-            add(form, row);
-    }
-
-    template <class T>
-    T& get(const std::string& name) const
-    {
-        auto found = m_byName.find(name);
-        T* control = found == m_byName.end() ? nullptr : dynamic_cast<T*>(found->second);
-        if (!control)
-            throw std::logic_error("no control " + name);
-        return *control;
+            std::visit([&](auto member) { bind(form, member, row); }, row.member);
     }
 
 private:
-    template <class Form>
-    void add(Form& form, const ControlSpec<Form>& row)
+    template <class Form, class Control>
+    void bind(Form& form, Control* Form::*member, const ControlSpec<Form>& row)
     {
-        platform::TContainer& parent = row.parent ? static_cast<platform::TContainer&>(get<platform::TPanel>(row.parent))
-                                                  : static_cast<platform::TContainer&>(form);
-        const QString name = QString::fromStdString(row.name);
-        const platform::Bounds bounds{row.x, row.y, row.w, row.h};
-        const QString text = row.text ? QString::fromUtf8(row.text) : QString();
-        auto click = [&form, handler = row.handler] { (form.*handler)(); };
+        form.*member = add<Control>(form, row);
+    }
 
-        std::unique_ptr<platform::TControl> control;
-        switch (row.kind) {
-        case Kind::Bevel:
-            control = std::make_unique<platform::TBevel>(
-                parent, name, bounds,
-                (row.options & Frame) ? platform::TBevel::Shape::Frame : platform::TBevel::Shape::Box,
-                (row.options & Raised) ? platform::TBevel::Style::Raised : platform::TBevel::Style::Lowered);
-            break;
-        case Kind::Image: {
-            auto image = std::make_unique<platform::TImage>(parent, name, bounds);
-            image->setCentered(row.options & Centered);
-            if (row.handler)
-                image->onClick(click);
-            control = std::move(image);
-            break;
-        }
-        case Kind::Label: {
-            auto label = std::make_unique<platform::TLabel>(parent, name, bounds);
-            label->setAlignment((row.options & Centered) ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignLeft | Qt::AlignTop);
-            label->setAutoSize(row.options & AutoSize);
-            label->setCaption(text);
-            control = std::move(label);
-            break;
-        }
-        case Kind::Button:
-        case Kind::OkButton: {
-            std::unique_ptr<platform::TButton> button;
-            if (row.kind == Kind::OkButton)
-                button = std::make_unique<platform::TBitBtn>(parent, name, bounds);
+    template <class Form, class Control, std::size_t N>
+    void bind(Form& form, Element<Form, Control, N> element, const ControlSpec<Form>& row)
+    {
+        (form.*element.array).at(element.index) = add<Control>(form, row);
+    }
+
+    static std::vector<std::string> split(const char* text)
+    {
+        std::vector<std::string> parts(1);
+        for (const char* c = text ? text : ""; *c; ++c) {
+            if (*c == '\n')
+                parts.emplace_back();
             else
-                button = std::make_unique<platform::TButton>(parent, name, bounds, text);
+                parts.back() += *c;
+        }
+        return parts;
+    }
+
+    template <class Control, class Form>
+    Control* add(Form& form, const ControlSpec<Form>& row)
+    {
+        platform::TContainer& parent = row.parent ? static_cast<platform::TContainer&>(*(form.*row.parent))
+                                                  : static_cast<platform::TContainer&>(form);
+        const platform::Bounds bounds{row.x, row.y, row.w, row.h};
+        const std::string text = row.text ? row.text : "";
+        auto click = [&form, handler = row.handler] { (form.*handler)(); };
+        std::unique_ptr<Control> control;
+
+        if constexpr (std::is_same_v<Control, platform::TBevel>) {
+            using Bevel = platform::TBevel;
+            control = std::make_unique<Bevel>(parent, row.name, bounds,
+                                              (row.options & Frame) ? Bevel::Shape::Frame : Bevel::Shape::Box,
+                                              (row.options & Raised) ? Bevel::Style::Raised : Bevel::Style::Lowered);
+        } else if constexpr (std::is_same_v<Control, platform::TImage>) {
+            control = std::make_unique<Control>(parent, row.name, bounds);
+            control->setCentered(row.options & Centered);
             if (row.handler)
-                button->onClick(click);
-            control = std::move(button);
-            break;
-        }
-        case Kind::RadioGroup: {
-            const QStringList lines = text.split('\n');
-            auto group = std::make_unique<platform::TRadioGroup>(parent, name, bounds, lines.front(), lines.mid(1));
-            group->setItemIndex(0);
+                control->onClick(click);
+        } else if constexpr (std::is_same_v<Control, platform::TLabel>) {
+            control = std::make_unique<Control>(parent, row.name, bounds);
+            control->setAlignment((row.options & Centered) ? platform::Alignment::Center : platform::Alignment::Left);
+            control->setAutoSize(row.options & AutoSize);
+            control->setCaption(text);
+        } else if constexpr (std::is_same_v<Control, platform::TButton>) {
+            control = std::make_unique<Control>(parent, row.name, bounds, text);
             if (row.handler)
-                group->onClick(click);
-            control = std::move(group);
-            break;
-        }
-        case Kind::Panel:
-            control = std::make_unique<platform::TPanel>(parent, name, bounds);
-            break;
-        case Kind::Memo: {
-            auto memo = std::make_unique<platform::TMemo>(parent, name, bounds, text.split('\n'));
-            memo->setReadOnly(row.options & ReadOnly);
-            memo->setVerticalScrollBar(row.options & ScrollBar);
-            control = std::move(memo);
-            break;
-        }
+                control->onClick(click);
+        } else if constexpr (std::is_same_v<Control, platform::TBitBtn>) {
+            control = std::make_unique<Control>(parent, row.name, bounds);
+            if (row.handler)
+                control->onClick(click);
+        } else if constexpr (std::is_same_v<Control, platform::TRadioGroup>) {
+            std::vector<std::string> lines = split(row.text);
+            const std::string caption = lines.front();
+            lines.erase(lines.begin());
+            control = std::make_unique<Control>(parent, row.name, bounds, caption, lines);
+            control->setItemIndex(0);
+            if (row.handler)
+                control->onClick(click);
+        } else if constexpr (std::is_same_v<Control, platform::TPanel>) {
+            control = std::make_unique<Control>(parent, row.name, bounds);
+        } else if constexpr (std::is_same_v<Control, platform::TMemo>) {
+            control = std::make_unique<Control>(parent, row.name, bounds, split(row.text));
+            control->setReadOnly(row.options & ReadOnly);
+            control->setVerticalScrollBar(row.options & ScrollBar);
+            control->setCentered(row.options & Centered);
         }
         if (row.font)
             control->setFont(*row.font);
@@ -145,12 +156,12 @@ private:
             control->setTabOrder(row.tab);
         control->setVisible(row.atStart != AtStart::Hidden);
         control->setEnabled(row.atStart != AtStart::Disabled);
-        m_byName.emplace(row.name, control.get());
+        Control* made = control.get();
         m_owned.push_back(std::move(control));
+        return made;
     }
 
     std::vector<std::unique_ptr<platform::TControl>> m_owned;
-    std::map<std::string, platform::TControl*> m_byName;
 };
 
 }  // namespace ui

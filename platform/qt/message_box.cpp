@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "platform/qt/widgets.h"
+
 namespace platform {
 
 namespace {
@@ -30,9 +32,9 @@ protected:
 
 }  // namespace
 
-std::int32_t confirmYesNo(const QString& text)
+std::int32_t confirmYesNo(std::string_view text)
 {
-    ConfirmBox box(QMessageBox::Question, "Confirm", text, QMessageBox::NoButton, QApplication::activeWindow());
+    ConfirmBox box(QMessageBox::Question, "Confirm", detail::toQt(text), QMessageBox::NoButton, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     QPushButton* yes = box.addButton("&Yes", QMessageBox::YesRole);
     QPushButton* no = box.addButton("&No", QMessageBox::NoRole);

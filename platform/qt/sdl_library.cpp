@@ -1,5 +1,5 @@
 // Finds SDL's functions in the library, once.
-#include "platform/media_player_sdl.h"
+#include "platform/qt/sdl_library.h"
 
 #include <QLibrary>
 

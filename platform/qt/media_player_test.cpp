@@ -2,7 +2,7 @@
 #include "platform/media_player.h"
 
 #include "platform/exception.h"
-#include "platform/media_player_sdl.h"
+#include "platform/qt/sdl_library.h"
 #include "platform/wav_decoder.h"
 
 #include <QCoreApplication>

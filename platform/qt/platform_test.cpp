@@ -24,9 +24,9 @@ using namespace platform;
 
 namespace {
 
-FormSpec formSpec(const QString& name, BorderStyle border = BorderStyle::Single)
+FormSpec formSpec(const std::string& name, BorderStyle border = BorderStyle::Single)
 {
-    return {name, name, 200, 150, border, Qt::black, Font{"MS Sans Serif", 10}};
+    return {name, name, 200, 150, border, colors::Black, Font{"MS Sans Serif", 10}};
 }
 
 QWidget* topLevel(const QString& name)
@@ -70,11 +70,9 @@ void recordAndDismiss(SeenBox& seen)
     });
 }
 
-QImage filled(int w, int h, QColor color)
+Picture filled(int w, int h, QColor color)
 {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(color);
-    return image;
+    return Picture(w, h, QColor(color).rgba());
 }
 
 void activate(TForm& form, const QString& name)
@@ -87,47 +85,28 @@ void activate(TForm& form, const QString& name)
 
 // --- Error reports ------------------------------------------------------------
 
-TEST(ErrorReport, FullStopOnlyAfterCharactersAboveFullStop)
-{
-    struct Case {
-        QString message;
-        QString shown;
-    };
-    const Case cases[] = {
-        {"Cannot open file car7.bmp", "Cannot open file car7.bmp."},
-        {"Stream read error", "Stream read error."},
-        {"Ошибка чтения", "Ошибка чтения."},  // a Cyrillic letter's code is above '.'
-        {"Track 5", "Track 5."},
-        {"Really?", "Really?."},
-        {"Done.", "Done."},
-        {"Stop!", "Stop!"},
-        {"a, b,", "a, b,"},
-        {"(none)", "(none)"},
-        {"ends in a space ", "ends in a space "},
-        {"dash -", "dash -"},
-        {"", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.message.toStdString());
-        EXPECT_EQ(Application::reportText(c.message), c.shown);
-    }
-}
-
 TEST(ErrorReport, DispatchCatchesAndShowsStopBoxWithTitle)
 {
     Application::instance().setTitle("Sdvigayki");
     SeenBox seen;
     recordAndDismiss(seen);
-    bool after = false;
+    int steps = 0;
     Application::instance().dispatch([&] {
+        ++steps;
         throw EFOpenError("Cannot open file car7.bmp");
-        after = true;
     });
-    EXPECT_FALSE(after);
+    // The handler ran up to the error, the report was shown, and dispatch came back.
+    EXPECT_EQ(steps, 1);
     EXPECT_EQ(seen.title, "Sdvigayki");
     EXPECT_EQ(seen.text, "Cannot open file car7.bmp.");
     EXPECT_EQ(seen.icon, QMessageBox::Critical);
     EXPECT_EQ(seen.buttons, 1);
+
+    // An error that is not the platform's is reported the same way rather than leaving the event.
+    SeenBox other;
+    recordAndDismiss(other);
+    Application::instance().dispatch([] { throw std::runtime_error("Ошибка чтения"); });
+    EXPECT_EQ(other.text, "Ошибка чтения.");
 }
 
 // The message line follows the error report's full-stop rule.
@@ -220,7 +199,7 @@ TEST_F(DefaultButton, EnterPressesItUnlessAnotherPushButtonOrTheMemoHasTheFocus)
     widgetNamed("EnterForm", "Memo")->setFocus();
     pressEnterOnFocus();
     EXPECT_EQ(okPresses, 1);
-    EXPECT_EQ(memo.lines(), QStringList({"", "line"}));  // the memo keeps Enter
+    EXPECT_EQ(memo.lines(), (std::vector<std::string>{"", "line"}));  // the memo keeps Enter
     memo.setReadOnly(true);
     pressEnterOnFocus();
     EXPECT_EQ(okPresses, 1);  // also when read-only
@@ -356,8 +335,8 @@ protected:
     TLabel corner{form, "Corner", {0, 0, 10, 10}};
     TMainMenu menu{form};
     TMenuItem& game = menu.addSubmenu("Menufile", "&Игра");
-    TMenuItem& sound = menu.addItem(game, "menusounds", "&Звук", Qt::Key_F3, true);
-    TMenuItem& exit = menu.addItem(game, "fileExit", "&Выход", Qt::Key_F10);
+    TMenuItem& sound = menu.addItem(game, "menusounds", "&Звук", Key::F3, true);
+    TMenuItem& exit = menu.addItem(game, "fileExit", "&Выход", Key::F10);
     bool seenChecked = false;
     int exits = 0;
 };

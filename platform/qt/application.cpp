@@ -6,13 +6,15 @@
 #include <QFont>
 #include <QIcon>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPalette>
 #include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
 
 #include "platform/form.h"
-#include "platform/widget_support.h"
+#include "platform/qt/widgets.h"
+#include "platform/report_text.h"
 
 #if defined(_MSC_VER)
 #include <intrin.h>
@@ -24,8 +26,8 @@ namespace {
 
 Application* g_instance = nullptr;
 
-// The system colours of the classic Windows scheme, so that bevels, frames and
-// the default button face look as the original windows did.
+// The system colours of the classic Windows scheme, which the game's bevels,
+// frames and button faces are drawn in.
 QPalette classicPalette()
 {
     const QColor face(0xd4, 0xd0, 0xc8);
@@ -59,26 +61,36 @@ public:
     }
 };
 
-void showStopBox(const QString& caption, const QString& text)
+void showStopBox(const std::string& caption, const std::string& text)
 {
-    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Critical, detail::toQt(caption), detail::toQt(text), QMessageBox::Ok,
+                    QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);  // a file name may hold '<'
     box.exec();
 }
 
 }  // namespace
 
-Application::Application(int& argc, char** argv)
+namespace detail {
+
+class ApplicationImpl {
+public:
+    std::unique_ptr<QApplication> qt;
+};
+
+}  // namespace detail
+
+Application::Application(int& argc, char** argv) : m_impl(std::make_unique<detail::ApplicationImpl>())
 {
     // The game sets its own style, palette and fonts: a desktop's theme plugin
     // (gtk3 under GNOME) would only cost start-up time and memory.
     QGuiApplication::setDesktopSettingsAware(false);
-    m_qt = std::make_unique<QApplication>(argc, argv);
+    m_impl->qt = std::make_unique<QApplication>(argc, argv);
     // The main window's closing ends the loop, whatever other windows are open.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setStyle(new ClassicStyle);
     QApplication::setPalette(classicPalette());
-    QFont systemFont(localFace("MS Sans Serif"));
+    QFont systemFont(detail::localFace("MS Sans Serif"));
     systemFont.setPixelSize(11);
     QApplication::setFont(systemFont);
     g_instance = this;
@@ -89,7 +101,7 @@ Application::~Application()
     while (!m_forms.empty())
         m_forms.pop_back();
     g_instance = nullptr;
-    m_qt.reset();
+    m_impl->qt.reset();
 }
 
 Application& Application::instance()
@@ -97,18 +109,21 @@ Application& Application::instance()
     return *g_instance;
 }
 
-void Application::setTitle(const QString& title)
+void Application::setTitle(const std::string& title)
 {
     m_title = title;
 }
 
-QString Application::title() const
+std::string Application::title() const
 {
     return m_title;
 }
 
-void Application::setIcon(const QIcon& icon)
+void Application::setIcon(const std::vector<Picture>& images)
 {
+    QIcon icon;
+    for (const Picture& image : images)
+        icon.addPixmap(QPixmap::fromImage(detail::toQImage(image)));
     QApplication::setWindowIcon(icon);
 }
 
@@ -132,21 +147,13 @@ void Application::dispatch(const std::function<void()>& handler)
         showException(e);
     } catch (const std::exception& e) {
         // Not ours, but an exception leaving a Qt slot is undefined behaviour: report it the same way.
-        showStopBox(m_title, reportText(QString::fromUtf8(e.what())));
+        showStopBox(m_title, reportText(e.what()));
     }
 }
 
 void Application::showException(const Exception& e)
 {
-    showStopBox(m_title, reportText(QString::fromUtf8(e.what())));
-}
-
-QString Application::reportText(const QString& message)
-{
-    // Compared as UTF-16 code units, so a Cyrillic last letter counts as above '.'.
-    if (!message.isEmpty() && message.back().unicode() > u'.')
-        return message + u'.';
-    return message;
+    showStopBox(m_title, reportText(e.what()));
 }
 
 void Application::adopt(std::unique_ptr<TForm> form)
@@ -154,22 +161,15 @@ void Application::adopt(std::unique_ptr<TForm> form)
     m_forms.push_back(std::move(form));
 }
 
-QString startupFailureText(const Exception& e)
-{
-#if defined(_MSC_VER)
-    const auto address = reinterpret_cast<quintptr>(_ReturnAddress());
-#else
-    const auto address = reinterpret_cast<quintptr>(__builtin_return_address(0));
-#endif
-    const QString module = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    return "Exception " + QString::fromLatin1(e.className()) + " in module " + module + " at " +
-           QString::number(address, 16).toUpper().rightJustified(8, u'0') + ".\n" +
-           Application::reportText(QString::fromUtf8(e.what()));
-}
-
 int startupFailure(const Exception& e)
 {
-    showStopBox("Application Error", startupFailureText(e));
+#if defined(_MSC_VER)
+    const auto address = reinterpret_cast<std::uintptr_t>(_ReturnAddress());
+#else
+    const auto address = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
+#endif
+    const QString module = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    showStopBox("Application Error", startupFailureText(e, detail::toUtf8(module), address));
     return 1;
 }
 

@@ -4,15 +4,16 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QScreen>
 #include <QShowEvent>
 
 #include "platform/application.h"
-#include "platform/widget_support.h"
+#include "platform/qt/widgets.h"
 
 namespace platform {
 
-namespace {
+namespace detail {
 
 class FormWindow : public QWidget {
 public:
@@ -113,19 +114,12 @@ private:
     bool m_shownBefore = false;
 };
 
-FormWindow* frameOf(const std::unique_ptr<QWidget>& top)
+FormImpl::FormImpl(TForm& form, const FormSpec& spec)
+    : ContainerImpl(new QWidget), m_top(std::make_unique<FormWindow>(form))
 {
-    return static_cast<FormWindow*>(top.get());
-}
-
-}  // namespace
-
-TForm::TForm(const FormSpec& spec) : m_window(std::make_unique<Window>())
-{
-    auto* top = new FormWindow(*this);
-    m_window->top.reset(top);
-    top->setObjectName(spec.name);
-    top->setWindowTitle(spec.caption);
+    FormWindow* top = m_top.get();
+    top->setObjectName(toQt(spec.name));
+    top->setWindowTitle(toQt(spec.caption));
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (spec.border == BorderStyle::Single)
         flags |= Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
@@ -134,33 +128,62 @@ TForm::TForm(const FormSpec& spec) : m_window(std::make_unique<Window>())
     // Keys no control takes come to the window itself.
     top->setFocusPolicy(Qt::NoFocus);
 
-    m_window->layout = new QVBoxLayout(top);
-    m_window->layout->setContentsMargins(0, 0, 0, 0);
-    m_window->layout->setSpacing(0);
+    m_layout = new QVBoxLayout(top);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
     // The client area has the given size; a menu bar adds to the window above it.
-    m_window->layout->setSizeConstraint(QLayout::SetFixedSize);
+    m_layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto* client = new QWidget(top);
-    client->setFixedSize(spec.clientWidth, spec.clientHeight);
-    client->setAutoFillBackground(true);
-    QPalette palette = client->palette();
-    palette.setColor(QPalette::Window, spec.color);
-    client->setPalette(palette);
-    applyFont(client, spec.font);
-    m_window->layout->addWidget(client);
-    m_window->client = client;
-    top->client = client;
-    setClientWidget(client);
+    QWidget* area = client();
+    area->setParent(top);
+    area->setFixedSize(spec.clientWidth, spec.clientHeight);
+    area->setAutoFillBackground(true);
+    QPalette palette = area->palette();
+    palette.setColor(QPalette::Window, toQt(spec.color));
+    area->setPalette(palette);
+    applyFont(area, spec.font);
+    m_layout->addWidget(area);
+    top->client = area;
 
     top->focusTracking =
         QObject::connect(qApp, &QApplication::focusChanged, top, [top] { top->markDefaultButton(); });
 }
 
+FormImpl::~FormImpl() = default;
+
+QWidget* FormImpl::top() const
+{
+    return m_top.get();
+}
+
+void FormImpl::attachMenuBar(QMenuBar* bar)
+{
+    m_layout->setMenuBar(bar);
+}
+
+void FormImpl::setDefaultButton(QPushButton* button)
+{
+    FormWindow* top = m_top.get();
+    if (top->defaultButton)
+        top->defaultButton->setDefault(false);
+    top->defaultButton = button;
+    top->markDefaultButton();
+}
+
+}  // namespace detail
+
+TForm::TForm(const FormSpec& spec) : m_impl(std::make_unique<detail::FormImpl>(*this, spec)) {}
+
 TForm::~TForm() = default;
+
+detail::ContainerImpl& TForm::containerImpl() const
+{
+    return *m_impl;
+}
 
 void TForm::show()
 {
-    FormWindow* top = frameOf(m_window->top);
+    detail::FormWindow* top = m_impl->window();
     if (!top->isVisible()) {
         if (!top->placed) {
             top->placed = true;
@@ -181,31 +204,27 @@ void TForm::show()
 
 void TForm::hide()
 {
-    m_window->top->hide();
+    m_impl->window()->hide();
 }
 
 void TForm::close()
 {
-    m_window->top->close();
+    m_impl->window()->close();
 }
 
 bool TForm::visible() const
 {
-    return m_window->top->isVisible();
+    return m_impl->window()->isVisible();
 }
 
 void TForm::onShow(std::function<void()> handler)
 {
-    frameOf(m_window->top)->onShow = std::move(handler);
+    m_impl->window()->onShow = std::move(handler);
 }
 
 void TForm::setDefaultButton(TButton* button)
 {
-    FormWindow* top = frameOf(m_window->top);
-    if (top->defaultButton)
-        top->defaultButton->setDefault(false);
-    top->defaultButton = button ? static_cast<QPushButton*>(button->m_widget) : nullptr;
-    top->markDefaultButton();
+    m_impl->setDefaultButton(button ? button->impl().as<QPushButton>() : nullptr);
 }
 
 }  // namespace platform

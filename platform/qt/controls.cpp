@@ -19,9 +19,11 @@
 
 #include "platform/application.h"
 #include "platform/bmp_reader.h"
-#include "platform/widget_support.h"
+#include "platform/qt/widgets.h"
 
 namespace platform {
+
+namespace detail {
 
 namespace {
 
@@ -39,8 +41,8 @@ bool isWindowed(const QWidget* widget)
     return widget->property(kLayerProperty).toInt() == 1;
 }
 
-// Qt stacks siblings in creation order alone; the original platform painted
-// graphic controls on their parent, under every child window.
+// Qt stacks siblings in creation order alone; graphic controls are painted
+// as part of their parent, under every windowed one.
 void placeInLayer(QWidget* widget, bool windowed)
 {
     if (windowed) {
@@ -76,8 +78,8 @@ void setTextColor(QWidget* widget, const QColor& color)
     widget->setPalette(palette);
 }
 
-// A focused control that disappears leaves the focus with its form, as the
-// original did; Qt would hand it to the next control, which Enter would then press.
+// A focused control that disappears leaves the focus with its form; Qt would
+// hand it to the next control, which Enter would then press.
 void releaseFocus(QWidget* widget)
 {
     QWidget* focused = widget->window()->focusWidget();
@@ -92,6 +94,7 @@ std::function<void()> dispatched(std::function<void()> handler)
 
 class ImageBox : public QWidget {
 public:
+    Picture source;  // what the game gave, kept for copies and for reading back
     QImage picture;
     bool centered = false;
     std::function<void()> onClick;
@@ -195,11 +198,11 @@ protected:
 
 class RadioGroupBox : public QGroupBox {
 public:
-    RadioGroupBox(const QString& caption, const QStringList& items) : QGroupBox(caption)
+    RadioGroupBox(const QString& caption, const std::vector<std::string>& items) : QGroupBox(caption)
     {
         m_group.setExclusive(true);
-        for (const QString& item : items) {
-            auto* button = new QRadioButton(item, this);
+        for (const std::string& item : items) {
+            auto* button = new QRadioButton(toQt(item), this);
             // The style paints the dot in the text colour, which the font's colour would turn lime;
             // the caption follows the font colour through the group's palette.
             QPalette palette = button->palette();
@@ -299,32 +302,53 @@ QIcon checkMarkGlyph()
 
 }  // namespace
 
-// The faces the game names are Windows' own. Elsewhere their metric-compatible
-// stand-ins are asked for by name, which spares the font matcher a failed look-up.
+QString toQt(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+std::string toUtf8(const QString& text)
+{
+    return text.toStdString();
+}
+
+QColor toQt(Color color)
+{
+    return QColor(color.red, color.green, color.blue);
+}
+
+QImage toQImage(const Picture& picture)
+{
+    if (picture.empty())
+        return {};
+    QImage image(picture.width, picture.height, QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height; ++y)
+        std::copy_n(picture.row(y), picture.width, reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
+    return image;
+}
+
+// The faces the game names are asked for by their metric-compatible stand-ins,
+// which spares the font matcher a failed look-up.
 QString localFace(const QString& face)
 {
-#if defined(Q_OS_WIN)
-    return face;
-#else
     if (face == QLatin1String("Arial") || face == QLatin1String("MS Sans Serif"))
         return QStringLiteral("Liberation Sans");
     if (face == QLatin1String("Times New Roman"))
         return QStringLiteral("Liberation Serif");
     return face;
-#endif
 }
 
 void applyFont(QWidget* widget, const Font& font)
 {
     QFont qfont = widget->parentWidget() ? widget->parentWidget()->font() : widget->font();
-    if (!font.face.isEmpty())
-        qfont.setFamily(localFace(font.face));
+    if (!font.face.empty())
+        qfont.setFamily(localFace(toQt(font.face)));
     if (font.height > 0)
         qfont.setPixelSize(font.height);
     qfont.setBold(font.bold);
     qfont.setItalic(font.italic);
     widget->setFont(qfont);
-    setTextColor(widget, font.color);
+    setTextColor(widget, toQt(font.color));
 }
 
 QWidget* focusTarget(QWidget* controlWidget)
@@ -355,13 +379,12 @@ std::vector<QWidget*> controlsInTabOrder(QWidget* client)
     return controls;
 }
 
-// --- TControl, TContainer -------------------------------------------------
-
-TControl::TControl(TContainer& parent, QWidget* widget, const QString& name, const Bounds& bounds, Layer layer)
+ControlImpl::ControlImpl(ContainerImpl& parent, QWidget* widget, const std::string& name, const Bounds& bounds,
+                         Layer layer)
     : m_widget(widget)
 {
-    widget->setParent(parent.m_client);
-    widget->setObjectName(name);
+    widget->setParent(parent.client());
+    widget->setObjectName(toQt(name));
     widget->setGeometry(bounds.left, bounds.top, bounds.width, bounds.height);
     widget->setProperty(kLayerProperty, layer == Layer::Windowed ? 1 : 0);
     widget->setProperty(kCreationProperty, ++g_created);
@@ -369,58 +392,20 @@ TControl::TControl(TContainer& parent, QWidget* widget, const QString& name, con
     widget->setVisible(true);
 }
 
-// The widget belongs to its parent's tree and goes with the form.
-TControl::~TControl() = default;
+}  // namespace detail
 
-void TControl::show()
-{
-    m_widget->setVisible(true);
-}
-
-void TControl::hide()
-{
-    setVisible(false);
-}
-
-void TControl::setVisible(bool visible)
-{
-    if (!visible)
-        releaseFocus(m_widget);
-    m_widget->setVisible(visible);
-}
-
-bool TControl::visible() const
-{
-    return m_widget->isVisibleTo(m_widget->parentWidget());
-}
-
-void TControl::setEnabled(bool enabled)
-{
-    if (!enabled)
-        releaseFocus(m_widget);
-    m_widget->setEnabled(enabled);
-}
-
-bool TControl::enabled() const
-{
-    return m_widget->isEnabledTo(m_widget->parentWidget());
-}
-
-void TControl::setFont(const Font& font)
-{
-    applyFont(m_widget, font);
-}
-
-void TControl::setTabOrder(int order)
-{
-    m_widget->setProperty(kTabOrderProperty, order);
-}
-
-TContainer::~TContainer() = default;
-
-// --- TButton, TBitBtn ------------------------------------------------------
+using detail::ControlImpl;
+using detail::toQt;
+using detail::toUtf8;
+using Layer = detail::ControlImpl::Layer;
 
 namespace {
+
+std::unique_ptr<ControlImpl> made(TContainer& parent, QWidget* widget, const std::string& name, const Bounds& bounds,
+                                  Layer layer)
+{
+    return std::make_unique<ControlImpl>(parent.containerImpl(), widget, name, bounds, layer);
+}
 
 QPushButton* newPushButton()
 {
@@ -433,149 +418,222 @@ QPushButton* newPushButton()
 
 }  // namespace
 
-TButton::TButton(TContainer& parent, const QString& name, const Bounds& bounds, const QString& caption)
-    : TButton(parent, newPushButton(), name, bounds)
+// --- TControl -----------------------------------------------------------------
+
+TControl::TControl(std::unique_ptr<ControlImpl> impl) : m_impl(std::move(impl)) {}
+
+// The widget belongs to its parent's tree and goes with the form.
+TControl::~TControl() = default;
+
+void TControl::show()
+{
+    impl().widget()->setVisible(true);
+}
+
+void TControl::hide()
+{
+    setVisible(false);
+}
+
+void TControl::setVisible(bool visible)
+{
+    QWidget* widget = impl().widget();
+    if (!visible)
+        detail::releaseFocus(widget);
+    widget->setVisible(visible);
+}
+
+bool TControl::visible() const
+{
+    QWidget* widget = impl().widget();
+    return widget->isVisibleTo(widget->parentWidget());
+}
+
+void TControl::setEnabled(bool enabled)
+{
+    QWidget* widget = impl().widget();
+    if (!enabled)
+        detail::releaseFocus(widget);
+    widget->setEnabled(enabled);
+}
+
+bool TControl::enabled() const
+{
+    QWidget* widget = impl().widget();
+    return widget->isEnabledTo(widget->parentWidget());
+}
+
+void TControl::setFont(const Font& font)
+{
+    detail::applyFont(impl().widget(), font);
+}
+
+void TControl::setTabOrder(int order)
+{
+    impl().widget()->setProperty(detail::kTabOrderProperty, order);
+}
+
+// --- TButton, TBitBtn ------------------------------------------------------
+
+TButton::TButton(TContainer& parent, const std::string& name, const Bounds& bounds, std::string_view caption)
+    : TControl(made(parent, newPushButton(), name, bounds, Layer::Windowed))
 {
     setCaption(caption);
 }
 
-TButton::TButton(TContainer& parent, QWidget* widget, const QString& name, const Bounds& bounds)
-    : TControl(parent, widget, name, bounds, Layer::Windowed)
+TButton::TButton(std::unique_ptr<ControlImpl> impl) : TControl(std::move(impl)) {}
+
+std::string TButton::caption() const
 {
+    return toUtf8(impl().as<QPushButton>()->text());
 }
 
-QString TButton::caption() const
+void TButton::setCaption(std::string_view text)
 {
-    return static_cast<QPushButton*>(widget())->text();
-}
-
-void TButton::setCaption(const QString& text)
-{
-    static_cast<QPushButton*>(widget())->setText(text);
+    impl().as<QPushButton>()->setText(toQt(text));
 }
 
 void TButton::onClick(std::function<void()> handler)
 {
-    auto* button = static_cast<QPushButton*>(widget());
+    auto* button = impl().as<QPushButton>();
     QObject::disconnect(button, &QPushButton::clicked, nullptr, nullptr);
-    QObject::connect(button, &QPushButton::clicked, button, [run = dispatched(std::move(handler))] { run(); });
+    QObject::connect(button, &QPushButton::clicked, button,
+                     [run = detail::dispatched(std::move(handler))] { run(); });
 }
 
-TBitBtn::TBitBtn(TContainer& parent, const QString& name, const Bounds& bounds)
-    : TButton(parent, newPushButton(), name, bounds)
+TBitBtn::TBitBtn(TContainer& parent, const std::string& name, const Bounds& bounds)
+    : TButton(made(parent, newPushButton(), name, bounds, Layer::Windowed))
 {
-    auto* button = static_cast<QPushButton*>(widget());
+    auto* button = impl().as<QPushButton>();
     button->setText("OK");
-    button->setIcon(checkMarkGlyph());
+    button->setIcon(detail::checkMarkGlyph());
     button->setIconSize(QSize(16, 16));
 }
 
 // --- TImage -----------------------------------------------------------------
 
-TImage::TImage(TContainer& parent, const QString& name, const Bounds& bounds)
-    : TControl(parent, new ImageBox, name, bounds, Layer::Graphic)
+TImage::TImage(TContainer& parent, const std::string& name, const Bounds& bounds)
+    : TControl(made(parent, new detail::ImageBox, name, bounds, Layer::Graphic))
 {
 }
 
-void TImage::loadFromFile(const QString& fileName)
+void TImage::loadFromFile(const std::string& fileName)
 {
     setPicture(readBmpFile(fileName));  // throws before anything changes
 }
 
-void TImage::setPicture(const QImage& picture)
+void TImage::setPicture(const Picture& picture)
 {
-    static_cast<ImageBox*>(widget())->picture = picture;
-    widget()->update();
+    auto* box = impl().as<detail::ImageBox>();
+    box->source = picture;
+    box->picture = detail::toQImage(picture);
+    box->update();
+}
+
+const Picture& TImage::picture() const
+{
+    return impl().as<detail::ImageBox>()->source;
 }
 
 void TImage::copyPictureFrom(const TImage& other)
 {
-    setPicture(static_cast<ImageBox*>(other.widget())->picture);
+    auto* box = impl().as<detail::ImageBox>();
+    const auto* from = other.impl().as<detail::ImageBox>();
+    box->source = from->source;
+    box->picture = from->picture;  // shared until either changes
+    box->update();
 }
 
 void TImage::setCentered(bool centered)
 {
-    static_cast<ImageBox*>(widget())->centered = centered;
-    widget()->update();
+    auto* box = impl().as<detail::ImageBox>();
+    box->centered = centered;
+    box->update();
 }
 
-void TImage::setAccessibleName(const QString& name)
+void TImage::setAccessibleName(std::string_view name)
 {
-    widget()->setAccessibleName(name);
+    impl().widget()->setAccessibleName(toQt(name));
 }
 
 void TImage::onClick(std::function<void()> handler)
 {
-    static_cast<ImageBox*>(widget())->onClick = std::move(handler);
+    impl().as<detail::ImageBox>()->onClick = std::move(handler);
 }
 
 // --- TLabel -------------------------------------------------------------------
 
-TLabel::TLabel(TContainer& parent, const QString& name, const Bounds& bounds)
-    : TControl(parent, new LabelBox, name, bounds, Layer::Graphic)
+TLabel::TLabel(TContainer& parent, const std::string& name, const Bounds& bounds)
+    : TControl(made(parent, new detail::LabelBox, name, bounds, Layer::Graphic))
 {
-    auto* label = static_cast<LabelBox*>(widget());
+    auto* label = impl().as<detail::LabelBox>();
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // Labels paint their parent's colour, as the original's opaque labels did.
+    // Labels paint their parent's colour, as opaque labels do.
     label->setAutoFillBackground(true);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-QString TLabel::caption() const
+std::string TLabel::caption() const
 {
-    return static_cast<LabelBox*>(widget())->text();
+    return toUtf8(impl().as<detail::LabelBox>()->text());
 }
 
-void TLabel::setCaption(const QString& text)
+void TLabel::setCaption(std::string_view text)
 {
-    auto* label = static_cast<LabelBox*>(widget());
-    label->setText(text);
+    auto* label = impl().as<detail::LabelBox>();
+    label->setText(toQt(text));
     label->fit();
 }
 
-void TLabel::setAlignment(Qt::Alignment alignment)
+void TLabel::setAlignment(Alignment alignment)
 {
-    if (!(alignment & Qt::AlignVertical_Mask))
-        alignment |= Qt::AlignTop;
-    static_cast<LabelBox*>(widget())->setAlignment(alignment);
+    impl().as<detail::LabelBox>()->setAlignment(
+        (alignment == Alignment::Center ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
 }
 
 void TLabel::setAutoSize(bool autoSize)
 {
-    auto* label = static_cast<LabelBox*>(widget());
+    auto* label = impl().as<detail::LabelBox>();
     label->autoSize = autoSize;
     label->fit();
 }
 
 // --- TBevel -------------------------------------------------------------------
 
-TBevel::TBevel(TContainer& parent, const QString& name, const Bounds& bounds, Shape shape, Style style)
-    : TControl(parent, new BevelBox(shape, style), name, bounds, Layer::Graphic)
+TBevel::TBevel(TContainer& parent, const std::string& name, const Bounds& bounds, Shape shape, Style style)
+    : TControl(made(parent, new detail::BevelBox(shape, style), name, bounds, Layer::Graphic))
 {
-    widget()->setAttribute(Qt::WA_TransparentForMouseEvents);
+    impl().widget()->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 // --- TPanel -------------------------------------------------------------------
 
-TPanel::TPanel(TContainer& parent, const QString& name, const Bounds& bounds)
-    : TControl(parent, new PanelBox, name, bounds, Layer::Windowed)
+TPanel::TPanel(TContainer& parent, const std::string& name, const Bounds& bounds)
+    : TControl(std::make_unique<detail::PanelImpl>(parent.containerImpl(), new detail::PanelBox, name, bounds))
 {
-    setClientWidget(widget());
-    widget()->setAutoFillBackground(true);
-    setColor(QApplication::palette().color(QPalette::Button));  // not the form's colour
+    impl().widget()->setAutoFillBackground(true);
+    // Not the form's colour until told.
+    QPalette palette = impl().widget()->palette();
+    palette.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
+    impl().widget()->setPalette(palette);
 }
 
-void TPanel::setColor(const QColor& color)
+detail::ContainerImpl& TPanel::containerImpl() const
 {
-    QPalette palette = widget()->palette();
-    palette.setColor(QPalette::Window, color);
-    widget()->setPalette(palette);
+    return static_cast<detail::PanelImpl&>(impl());
+}
+
+void TPanel::setColor(Color color)
+{
+    QPalette palette = impl().widget()->palette();
+    palette.setColor(QPalette::Window, toQt(color));
+    impl().widget()->setPalette(palette);
 }
 
 void TPanel::fillParent()
 {
-    auto* panel = static_cast<PanelBox*>(widget());
+    auto* panel = impl().as<detail::PanelBox>();
     if (!panel->filling) {
         panel->filling = true;
         panel->parentWidget()->installEventFilter(panel);
@@ -585,58 +643,61 @@ void TPanel::fillParent()
 
 // --- TRadioGroup ------------------------------------------------------------------
 
-TRadioGroup::TRadioGroup(TContainer& parent, const QString& name, const Bounds& bounds, const QString& caption,
-                         const QStringList& items)
-    : TControl(parent, new RadioGroupBox(caption, items), name, bounds, Layer::Windowed)
+TRadioGroup::TRadioGroup(TContainer& parent, const std::string& name, const Bounds& bounds, std::string_view caption,
+                         const std::vector<std::string>& items)
+    : TControl(made(parent, new detail::RadioGroupBox(toQt(caption), items), name, bounds, Layer::Windowed))
 {
     // Opaque in the parent's colour, so a picture box behind it stays hidden.
-    widget()->setAutoFillBackground(true);
+    impl().widget()->setAutoFillBackground(true);
 }
 
 int TRadioGroup::itemIndex() const
 {
-    return static_cast<RadioGroupBox*>(widget())->itemIndex();
+    return impl().as<detail::RadioGroupBox>()->itemIndex();
 }
 
 void TRadioGroup::setItemIndex(int index)
 {
-    static_cast<RadioGroupBox*>(widget())->setItemIndex(index);
+    impl().as<detail::RadioGroupBox>()->setItemIndex(index);
 }
 
 void TRadioGroup::onClick(std::function<void()> handler)
 {
-    static_cast<RadioGroupBox*>(widget())->onClick = std::move(handler);
+    impl().as<detail::RadioGroupBox>()->onClick = std::move(handler);
 }
 
 // --- TMemo ------------------------------------------------------------------------
 
-TMemo::TMemo(TContainer& parent, const QString& name, const Bounds& bounds, const QStringList& lines)
-    : TControl(parent, new MemoEdit, name, bounds, Layer::Windowed)
+TMemo::TMemo(TContainer& parent, const std::string& name, const Bounds& bounds, const std::vector<std::string>& lines)
+    : TControl(made(parent, new detail::MemoEdit, name, bounds, Layer::Windowed))
 {
-    auto* memo = static_cast<MemoEdit*>(widget());
+    auto* memo = impl().as<detail::MemoEdit>();
     memo->setFrameShape(QFrame::NoFrame);
     memo->setAcceptRichText(false);
     memo->setTabChangesFocus(true);
     memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo->document()->setDocumentMargin(2);
-    memo->setPlainText(lines.join(u'\n'));
-    // Through the document's default, every line is centred, also those typed later.
-    QTextOption option = memo->document()->defaultTextOption();
-    option.setAlignment(Qt::AlignHCenter);
-    memo->document()->setDefaultTextOption(option);
+    QStringList text;
+    for (const std::string& line : lines)
+        text.append(toQt(line));
+    memo->setPlainText(text.join(u'\n'));
     setReadOnly(false);
 }
 
-QStringList TMemo::lines() const
+std::vector<std::string> TMemo::lines() const
 {
-    const QString text = static_cast<MemoEdit*>(widget())->toPlainText();
-    return text.isEmpty() ? QStringList() : text.split(u'\n');
+    const QString text = impl().as<detail::MemoEdit>()->toPlainText();
+    std::vector<std::string> lines;
+    if (!text.isEmpty())
+        for (const QString& line : text.split(u'\n'))
+            lines.push_back(toUtf8(line));
+    return lines;
 }
 
 void TMemo::setReadOnly(bool readOnly)
 {
-    auto* memo = static_cast<MemoEdit*>(widget());
+    auto* memo = impl().as<detail::MemoEdit>();
     memo->setReadOnly(readOnly);
     memo->setTextInteractionFlags(readOnly ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
                                            : Qt::TextEditorInteraction);
@@ -645,15 +706,23 @@ void TMemo::setReadOnly(bool readOnly)
 
 void TMemo::setVerticalScrollBar(bool shown)
 {
-    static_cast<MemoEdit*>(widget())->setVerticalScrollBarPolicy(shown ? Qt::ScrollBarAlwaysOn
-                                                                       : Qt::ScrollBarAlwaysOff);
+    impl().as<detail::MemoEdit>()->setVerticalScrollBarPolicy(shown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 
-void TMemo::setColor(const QColor& background)
+// Through the document's default, every line is centred, also those typed later.
+void TMemo::setCentered(bool centered)
 {
-    QPalette palette = widget()->palette();
-    palette.setColor(QPalette::Base, background);
-    widget()->setPalette(palette);
+    auto* memo = impl().as<detail::MemoEdit>();
+    QTextOption option = memo->document()->defaultTextOption();
+    option.setAlignment(centered ? Qt::AlignHCenter : Qt::AlignLeft);
+    memo->document()->setDefaultTextOption(option);
+}
+
+void TMemo::setColor(Color background)
+{
+    QPalette palette = impl().widget()->palette();
+    palette.setColor(QPalette::Base, toQt(background));
+    impl().widget()->setPalette(palette);
 }
 
 }  // namespace platform

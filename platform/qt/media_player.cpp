@@ -2,11 +2,11 @@
 #include "platform/media_player.h"
 
 #include "platform/exception.h"
-#include "platform/media_player_sdl.h"
+#include "platform/qt/sdl_library.h"
+#include "platform/sound_file.h"
 #include "platform/wav_decoder.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -18,16 +18,6 @@
 namespace platform {
 
 namespace {
-
-const char kNoDeviceOpen[] = "No MCI device open";
-const char kFileNotFound[] =
-    "The specified file cannot be found. Make sure the path and filename are correct.";
-const char kCannotOpenFile[] =
-    "The specified file cannot be opened. Make sure it is not in use by another program "
-    "and that you have permission to read it.";
-
-// Far more than any sound of kMaxSeconds in a format the decoder takes.
-constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
 
 constexpr Uint16 kBufferFrames = 512;  // about 11 ms, so a click starts at once
 
@@ -51,24 +41,12 @@ const detail::SdlFunctions* startedAudio()
     return started;
 }
 
-std::vector<float> readSound(const QString& fileName)
-{
-    QFile file(fileName);
-    if (fileName.isEmpty() || !file.exists())
-        throw EMCIDeviceError(kFileNotFound);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EMCIDeviceError(kCannotOpenFile);
-    if (file.size() > kMaxFileSize)
-        throw EMCIDeviceError(detail::kNotPlayable);
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EMCIDeviceError(kCannotOpenFile);
-    return detail::decodeWav(std::as_bytes(std::span(bytes.constData(), bytes.size())));
-}
-
 }  // namespace
 
-struct TMediaPlayer::Device {
+namespace detail {
+
+class PlayerDevice {
+public:
     std::vector<float> samples;  // interleaved at detail::kOutputRate
     std::size_t position = 0;    // the next sample to play
     bool running = false;
@@ -82,7 +60,7 @@ struct TMediaPlayer::Device {
     Clock::time_point startedAt;
     std::size_t startedFrom = 0;
 
-    Device()
+    PlayerDevice()
     {
         opener.setSingleShot(true);
         opener.setInterval(0);
@@ -94,7 +72,7 @@ struct TMediaPlayer::Device {
         QObject::connect(&linger, &QTimer::timeout, &linger, [this] { closeOutputWhenQuiet(); });
     }
 
-    ~Device()
+    ~PlayerDevice()
     {
         if (output != 0)
             startedAudio()->closeAudioDevice(output);  // waits for the callback to return
@@ -116,7 +94,7 @@ struct TMediaPlayer::Device {
         wanted.format = AUDIO_F32SYS;
         wanted.channels = detail::kOutputChannels;
         wanted.samples = kBufferFrames;
-        wanted.callback = &Device::fill;
+        wanted.callback = &PlayerDevice::fill;
         wanted.userdata = this;
         // SDL converts to whatever the hardware takes; a device that cannot be
         // opened leaves the player silent rather than failing.
@@ -155,7 +133,7 @@ struct TMediaPlayer::Device {
     // On SDL's audio thread, with the device locked.
     static void SDLCALL fill(void* self, Uint8* stream, int length)
     {
-        Device& d = *static_cast<Device*>(self);
+        PlayerDevice& d = *static_cast<PlayerDevice*>(self);
         float* out = reinterpret_cast<float*>(stream);
         const std::size_t wanted = static_cast<std::size_t>(length) / sizeof(float);
         std::size_t copied = 0;
@@ -180,6 +158,8 @@ struct TMediaPlayer::Device {
         running = position < samples.size();
     }
 };
+
+}  // namespace detail
 
 namespace {
 
@@ -208,12 +188,12 @@ TMediaPlayer::TMediaPlayer() = default;
 
 TMediaPlayer::~TMediaPlayer() = default;
 
-QString TMediaPlayer::fileName() const
+std::string TMediaPlayer::fileName() const
 {
     return m_fileName;
 }
 
-void TMediaPlayer::setFileName(const QString& name)
+void TMediaPlayer::setFileName(std::string_view name)
 {
     m_fileName = name;
 }
@@ -221,8 +201,8 @@ void TMediaPlayer::setFileName(const QString& name)
 void TMediaPlayer::open()
 {
     close();
-    auto device = std::make_unique<Device>();
-    device->samples = readSound(m_fileName);
+    auto device = std::make_unique<detail::PlayerDevice>();
+    device->samples = detail::readSoundFile(m_fileName);
     m_device = std::move(device);
 }
 
@@ -234,8 +214,8 @@ void TMediaPlayer::close()
 void TMediaPlayer::play()
 {
     if (!m_device)
-        throw EMCIDeviceError(kNoDeviceOpen);
-    Device& d = *m_device;
+        throw EMCIDeviceError(detail::kNoDeviceOpen);
+    detail::PlayerDevice& d = *m_device;
     // Opening the output takes milliseconds; with an event loop running, the
     // move the sound belongs to reaches the screen first.
     if (!d.outputTried && QCoreApplication::instance())

@@ -1,0 +1,99 @@
+// What the Qt back end's forms, controls and menus share: the objects behind the
+// interface's opaque handles, and the conversions between its types and Qt's.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPointer>
+#include <QPushButton>
+#include <QString>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/controls.h"
+#include "platform/form.h"
+#include "platform/types.h"
+
+class QMenuBar;
+
+namespace platform::detail {
+
+QString toQt(std::string_view utf8);
+std::string toUtf8(const QString& text);
+QColor toQt(Color color);
+// A copy in ARGB32; an empty picture gives a null image.
+QImage toQImage(const Picture& picture);
+
+// The face to ask for on this machine for one the game names.
+QString localFace(const QString& face);
+
+// Sets the face, height, style and colour; what the font leaves open comes from the parent.
+void applyFont(QWidget* widget, const Font& font);
+
+// What controls are placed on: a form's client area or a panel.
+class ContainerImpl {
+public:
+    explicit ContainerImpl(QWidget* client) : m_client(client) {}
+    virtual ~ContainerImpl() = default;
+    QWidget* client() const { return m_client; }
+
+private:
+    QWidget* m_client;  // owned by the widget tree
+};
+
+// A control's widget, in the layer that decides its stacking: windowed controls
+// always lie above the graphic ones of the same parent.
+class ControlImpl {
+public:
+    enum class Layer { Graphic, Windowed };
+    ControlImpl(ContainerImpl& parent, QWidget* widget, const std::string& name, const Bounds& bounds, Layer layer);
+    virtual ~ControlImpl() = default;
+    ControlImpl(const ControlImpl&) = delete;
+    ControlImpl& operator=(const ControlImpl&) = delete;
+
+    QWidget* widget() const { return m_widget; }
+    template <class W>
+    W* as() const { return static_cast<W*>(m_widget); }
+
+private:
+    QWidget* m_widget;  // owned by the parent's widget tree
+};
+
+// A panel is both: a control on its parent, and a container for its own children.
+class PanelImpl final : public ControlImpl, public ContainerImpl {
+public:
+    PanelImpl(ContainerImpl& parent, QWidget* widget, const std::string& name, const Bounds& bounds)
+        : ControlImpl(parent, widget, name, bounds, Layer::Windowed), ContainerImpl(widget) {}
+};
+
+class FormWindow;
+
+// The top-level window of a form: a fixed-size client area with an optional menu bar above it.
+class FormImpl final : public ContainerImpl {
+public:
+    FormImpl(TForm& form, const FormSpec& spec);
+    ~FormImpl() override;
+
+    FormWindow* window() const { return m_top.get(); }
+    QWidget* top() const;
+    void attachMenuBar(QMenuBar* bar);
+    void setDefaultButton(QPushButton* button);
+
+private:
+    std::unique_ptr<FormWindow> m_top;  // owns the menu bar, the client and the controls
+    QVBoxLayout* m_layout = nullptr;
+};
+
+// The widgets of a form's controls, panels' children included: by tab order,
+// then those without one in creation order.
+std::vector<QWidget*> controlsInTabOrder(QWidget* client);
+
+// The widget of a control that should take the focus: the checked item of a
+// radio group, the control itself otherwise; null when it cannot.
+QWidget* focusTarget(QWidget* controlWidget);
+
+}  // namespace platform::detail

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Only the back ends (platform/qt/, platform/win32/) include a toolkit's or the
+# system's headers; the game and the shared platform code see standard C++ alone.
+set -u
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+pattern='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](Q[A-Za-z]*|Qt[A-Za-z]*/[^>"]*|SDL[^>"]*|windows\.h|mmsystem\.h|commctrl\.h|[a-z]*api\.h)[>"]'
+found=$(grep -nE "$pattern" core/*.h core/*.cpp sound/*.h sound/*.cpp ui/*.h ui/*.cpp assets/*.h assets/*.cpp \
+        platform/*.h platform/*.cpp 2>/dev/null)
+if [ -n "$found" ]; then
+    echo "Toolkit or system headers outside the back ends:"
+    echo "$found"
+    exit 1
+fi
+echo "No toolkit or system header outside platform/qt/ and platform/win32/."

@@ -9,21 +9,9 @@
 # folder and runs the game; a desktop entry, hicolor icons and AppStream metainfo put it
 # in the desktop's menu. bin/sdvigayki-make-custom makes the player's own picture set.
 #
-# Windows (Qt 6 and SDL2; it cannot be built or tried on this Linux machine): configure
-# with -DCMAKE_PREFIX_PATH=<Qt>\msvc2019_64;<SDL2> and -DSDL2_DIR=<SDL2>\cmake, build
-# with MSVC or MinGW, and install to a plain folder: sdvigayki.exe and
-# sdvigayki-make-custom.exe with the data files beside them, which is where a shortcut or
-# a double click starts the game. Run windeployqt on sdvigayki.exe in that folder and copy
-# SDL2.dll beside it. Nothing outside platform/ and these rules is tied to Linux.
+# Windows has no install rules: dist/windows/ makes its zip and installer.
 
 set(SDV_APP_ID org.sdvigayki.Sdvigayki)
-
-if(WIN32)
-    install(TARGETS sdvigayki sdvigayki-make-custom RUNTIME DESTINATION .)
-    install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/ DESTINATION .
-        FILES_MATCHING PATTERN "*.bmp" PATTERN "*.wav")
-    return()
-endif()
 
 include(GNUInstallDirs)
 set(sdv_data_dest ${CMAKE_INSTALL_DATADIR}/sdvigayki)

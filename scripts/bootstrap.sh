@@ -4,11 +4,14 @@
 #   scripts/bootstrap.sh test   build and run every test headless, then again built
 #                               with AddressSanitizer and UndefinedBehaviorSanitizer
 #   scripts/bootstrap.sh build  build only
+#   scripts/bootstrap.sh windows  cross-build the Windows game and its packages in build-win64/
+# The test command also cross-builds for Windows and runs those tests under Wine.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${SDV_BUILD_DIR:-$here/build}"
 sanitized="${SDV_SANITIZE_BUILD_DIR:-$here/build-asan}"
+windows="${SDV_WINDOWS_BUILD_DIR:-$here/build-win64}"
 jobs=$(nproc 2>/dev/null || echo 2)
 
 packages=(
@@ -19,6 +22,11 @@ packages=(
     fonts-liberation
     desktop-file-utils appstream
     xvfb xdotool
+    python3
+    # The Windows build and its tests: Wine's loader and fonts, and the X libraries its
+    # display driver loads.
+    g++-mingw-w64-x86-64 nsis
+    wine64 fonts-wine libxrender1 libxrandr2 libxi6 libxcursor1 libxcomposite1 libxinerama1 libxfixes3
 )
 
 install_missing() {
@@ -48,6 +56,11 @@ run_tests() {
     ctest --test-dir "$1" --output-on-failure -j "$jobs" --timeout 300
 }
 
+# Release, linked statically; the packages land in build-win64/packages/.
+build_windows() {
+    configure_and_build "$windows" --toolchain "$here/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release
+}
+
 # Any report fails the run: UBSan stops at the first finding, ASan at its first error,
 # and a leak fails the process at exit. Only leaks inside system libraries are suppressed.
 run_sanitized_tests() {
@@ -72,14 +85,21 @@ case "${1:-}" in
         install_missing
         configure_and_build "$build"
         ;;
+    windows)
+        install_missing
+        build_windows
+        echo "Windows packages: $windows/packages/"
+        ;;
     test)
         install_missing
         configure_and_build "$build"
         run_tests "$build"
         run_sanitized_tests
+        build_windows
+        "$here/scripts/wine_tests.sh" "$windows" -j "$jobs" --timeout 300
         ;;
     *)
-        echo "usage: $0 run|test|build" >&2
+        echo "usage: $0 run|test|build|windows" >&2
         exit 2
         ;;
 esac

@@ -131,11 +131,11 @@ public:
     void windowGone(HWND window);
 
 protected:
-    // Makes `window` this control's: subclassed, in its font. With insertAfter, it
-    // is the control's own window: tagged with the name and placed after insertAfter
-    // among its siblings (HWND_TOP: above the windowed controls made before it).
-    // Without, a window inside the control (a radio item).
-    void adoptWindow(HWND window, HWND insertAfter);
+    // Makes `window` this control's: subclassed, in its font. Its own window is also
+    // tagged with the name and placed after insertAfter among its siblings (HWND_TOP:
+    // above the windowed controls made before it); an inner one is a radio item.
+    enum class Role { Own, Inner };
+    void adoptWindow(HWND window, Role role, HWND insertAfter = HWND_TOP);
     virtual void fontChanged();
     virtual void enabledChanged() {}
     void releaseFocus() const;

@@ -139,7 +139,7 @@ ControlImpl* ControlImpl::fromWindow(HWND window)
     return window ? static_cast<ControlImpl*>(GetPropW(window, kControlProperty)) : nullptr;
 }
 
-void ControlImpl::adoptWindow(HWND window, HWND insertAfter)
+void ControlImpl::adoptWindow(HWND window, Role role, HWND insertAfter)
 {
     if (window == nullptr)
         return;
@@ -147,7 +147,7 @@ void ControlImpl::adoptWindow(HWND window, HWND insertAfter)
     const auto original = SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&controlProc));
     SetPropW(window, kProcProperty, reinterpret_cast<HANDLE>(original));
     SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(hfont()), FALSE);
-    if (insertAfter != nullptr) {
+    if (role == Role::Own) {
         m_window = window;
         tagWindow(window, m_name);
         // Later windowed controls lie above earlier ones, as they are made.
@@ -394,7 +394,7 @@ PanelImpl::PanelImpl(ContainerImpl& parent, const std::string& name, const Bound
 {
     HWND window = createChild(kPanelClass, L"", WS_VISIBLE | WS_CLIPCHILDREN, rect(), parent.clientWindow());
     setClientWindow(window);
-    adoptWindow(window, HWND_TOP);
+    adoptWindow(window, Role::Own);
 }
 
 PanelImpl::~PanelImpl() = default;
@@ -475,7 +475,7 @@ ButtonImpl::ButtonImpl(ContainerImpl& parent, const std::string& name, const Bou
     // The OK kind draws its glyph beside the caption, which a classic button cannot.
     const DWORD style = WS_VISIBLE | (okKind ? BS_OWNERDRAW : BS_PUSHBUTTON);
     adoptWindow(createChild(L"BUTTON", okKind ? L"OK" : widen(caption), style, rect(), parent.clientWindow()),
-                HWND_TOP);
+                Role::Own);
 }
 
 void ButtonImpl::press()
@@ -562,10 +562,10 @@ RadioGroupImpl::RadioGroupImpl(ContainerImpl& parent, const std::string& name, c
     : ControlImpl(parent, Kind::RadioGroup, name, bounds), m_caption(widen(caption))
 {
     HWND group = createChild(kRadioGroupClass, m_caption, WS_VISIBLE | WS_CLIPCHILDREN, rect(), parent.clientWindow());
-    adoptWindow(group, HWND_TOP);
+    adoptWindow(group, Role::Own);
     for (const std::string& item : items) {
         HWND button = createChild(L"BUTTON", widen(item), WS_VISIBLE | BS_RADIOBUTTON, RECT{0, 0, 0, 0}, group);
-        adoptWindow(button, nullptr);
+        adoptWindow(button, Role::Inner);
         m_items.push_back(button);
     }
     arrange();
@@ -1000,7 +1000,7 @@ private:
             style |= WS_DISABLED;
         HWND created = createChild(L"EDIT", text, style, rect(), parent()->clientWindow());
         // In the old one's place among its siblings.
-        adoptWindow(created, old != nullptr ? old : HWND_TOP);
+        adoptWindow(created, Role::Own, old != nullptr ? old : HWND_TOP);
         if (old != nullptr)
             DestroyWindow(old);
         if (focused)

@@ -51,10 +51,12 @@ std::string windowText(HWND window);
 
 // --- Window tags ------------------------------------------------------------------
 
-// Each window of a form or control carries its name, so that a test (or a tool) can
-// find it: the property kNameProperty holds a global atom of the name.
+// Each window of a form or control carries its name, so that a test in the same
+// process can find it: the property kNameProperty points to the name in UTF-16, which
+// the caller keeps alive as long as the window is tagged. (Atoms would fold the case:
+// "button1" and "Button1" are different controls.)
 inline constexpr wchar_t kNameProperty[] = L"SdvName";
-void tagWindow(HWND window, const std::string& name);
+void tagWindow(HWND window, const std::wstring& name);
 void untagWindow(HWND window);
 
 // --- Messages the back end sends itself ------------------------------------------
@@ -145,6 +147,7 @@ private:
     FormImpl* m_form;
     Kind m_kind;
     std::string m_name;
+    std::wstring m_tag;  // the name as the window's tag points to it
     RECT m_rect;
     bool m_visible = true;
     bool m_enabled = true;
@@ -299,6 +302,7 @@ private:
     void saveFocus();
 
     TForm& m_form;
+    std::wstring m_tag;
     Color m_color;
     Font m_font;
     SIZE m_client;

@@ -97,6 +97,7 @@ ControlImpl::ControlImpl(ContainerImpl& parent, Kind kind, const std::string& na
       m_form(&parent.owningForm()),
       m_kind(kind),
       m_name(name),
+      m_tag(widen(name)),
       m_rect{bounds.left, bounds.top, bounds.left + bounds.width, bounds.top + bounds.height},
       m_font(parent.containerFont()),
       m_creation(++g_created)
@@ -149,7 +150,7 @@ void ControlImpl::adoptWindow(HWND window, Role role, HWND insertAfter)
     SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(hfont()), FALSE);
     if (role == Role::Own) {
         m_window = window;
-        tagWindow(window, m_name);
+        tagWindow(window, m_tag);
         // Later windowed controls lie above earlier ones, as they are made.
         SetWindowPos(window, insertAfter, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }

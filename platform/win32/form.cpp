@@ -57,6 +57,7 @@ Font resolvedFormFont(Font font)
 
 FormImpl::FormImpl(TForm& form, const FormSpec& spec)
     : m_form(form),
+      m_tag(widen(spec.name)),
       m_color(spec.color),
       m_font(resolvedFormFont(spec.font)),
       m_client{spec.clientWidth, spec.clientHeight},
@@ -70,7 +71,7 @@ FormImpl::FormImpl(TForm& form, const FormSpec& spec)
     AdjustWindowRectEx(&frame, style, FALSE, extended);
     CreateWindowExW(extended, kFormClass, widen(spec.caption).c_str(), style, 0, 0, frame.right - frame.left,
                     frame.bottom - frame.top, app ? app->ownerWindow() : nullptr, nullptr, moduleInstance(), this);
-    tagWindow(window(), spec.name);
+    tagWindow(window(), m_tag);
     fitClientArea();
     if (app != nullptr) {
         app->addForm(*this);

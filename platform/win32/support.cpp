@@ -149,18 +149,14 @@ void drawEdgeLines(HDC dc, const RECT& r, COLORREF topLeft, COLORREF bottomRight
     FillRect(dc, &bottom, brushFor(bottomRight));
 }
 
-void tagWindow(HWND window, const std::string& name)
+void tagWindow(HWND window, const std::wstring& name)
 {
-    const ATOM atom = GlobalAddAtomW(widen(name).c_str());
-    if (atom != 0)
-        SetPropW(window, kNameProperty, reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(atom)));
+    SetPropW(window, kNameProperty, reinterpret_cast<HANDLE>(const_cast<wchar_t*>(name.c_str())));
 }
 
 void untagWindow(HWND window)
 {
-    const auto atom = static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(RemovePropW(window, kNameProperty)));
-    if (atom != 0)
-        GlobalDeleteAtom(atom);
+    RemovePropW(window, kNameProperty);
 }
 
 }  // namespace platform::detail

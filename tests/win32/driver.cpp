@@ -159,13 +159,11 @@ std::string narrow(std::wstring_view utf16)
     return text;
 }
 
+// The back end's tag points to the name (in this process).
 std::string nameOf(HWND window)
 {
-    const auto atom = static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(GetPropW(window, kNameProperty)));
-    wchar_t name[256] = {};
-    if (atom == 0 || GlobalGetAtomNameW(atom, name, 256) == 0)
-        return {};
-    return narrow(name);
+    const auto* name = static_cast<const wchar_t*>(GetPropW(window, kNameProperty));
+    return name != nullptr ? narrow(name) : std::string();
 }
 
 HWND form(std::string_view name)

@@ -213,6 +213,10 @@ LRESULT CALLBACK ApplicationImpl::ownerProc(HWND window, UINT message, WPARAM wP
                 SetActiveWindow(form->window());
         }
         return 0;
+    case WM_SIZE:
+        if (wParam == SIZE_RESTORED && app != nullptr)
+            app->restored();
+        return 0;
     case WM_CLOSE:
         // Closing the program from its taskbar button closes the main window.
         if (TForm* main = Application::instance().mainForm())
@@ -270,10 +274,30 @@ void ApplicationImpl::showOwner()
     ShowWindow(m_owner, SW_SHOWNOACTIVATE);
 }
 
-// Minimising the owner hides every form it owns; restoring it shows them again.
+// The program minimises as a whole to its taskbar button: the forms are hidden and
+// the owner minimised; restoring the owner shows them again.
 void ApplicationImpl::minimize()
 {
+    if (IsIconic(m_owner))
+        return;
+    m_hiddenByMinimize.clear();
+    for (FormImpl* form : m_forms)
+        if (form->visible()) {
+            m_hiddenByMinimize.push_back(form->window());
+            ShowWindow(form->window(), SW_HIDE);
+        }
     ShowWindow(m_owner, SW_MINIMIZE);
+}
+
+void ApplicationImpl::restored()
+{
+    const std::vector<HWND> hidden = std::move(m_hiddenByMinimize);
+    m_hiddenByMinimize.clear();
+    for (HWND window : hidden)
+        if (IsWindow(window))
+            ShowWindow(window, SW_SHOWNA);
+    if (m_lastActive != nullptr && m_lastActive->visible())
+        SetActiveWindow(m_lastActive->window());
 }
 
 void ApplicationImpl::addForm(FormImpl& form)

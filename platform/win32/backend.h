@@ -336,6 +336,8 @@ public:
     void applyIcons(HWND window) const;
     void showOwner();
     void minimize();
+    void restored();
+    bool minimized() const { return IsIconic(m_owner) != FALSE; }
 
     // Forms in creation order; the first alive is the one activation goes to.
     void addForm(FormImpl& form);
@@ -370,6 +372,7 @@ private:
     HICON m_bigIcon = nullptr;
     HICON m_smallIcon = nullptr;
     std::vector<FormImpl*> m_forms;
+    std::vector<HWND> m_hiddenByMinimize;
     FormImpl* m_lastActive = nullptr;
     bool m_running = false;
     bool m_inMenuLoop = false;

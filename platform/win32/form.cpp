@@ -203,9 +203,9 @@ void FormImpl::show()
 {
     HWND form = window();
     ApplicationImpl* app = ApplicationImpl::current();
+    if (app != nullptr && app->minimized())
+        ShowWindow(app->ownerWindow(), SW_RESTORE);  // shows again the forms the minimising hid
     if (!IsWindowVisible(form)) {
-        if (app != nullptr && IsIconic(app->ownerWindow()))
-            ShowWindow(app->ownerWindow(), SW_RESTORE);
         if (!m_placed) {
             // Centred by its frame, title bar and border included, in the screen's work area.
             m_placed = true;

@@ -132,6 +132,35 @@ TEST(FormWindow, ShowEventOnEachShowButNotOnRestore)
     EXPECT_EQ(shows, 2);
 }
 
+TEST(FormWindow, TheTaskbarShowsTheApplicationTitleAndMinimisingHidesTheProgramAsAWhole)
+{
+    Application::instance().setTitle("Sdvigayki");
+    TForm main(formSpec("MinForm"));
+    TForm other(formSpec("OtherForm", BorderStyle::Dialog));
+    int shows = 0;
+    main.onShow([&] { ++shows; });
+    main.show();
+    other.show();
+    HWND mainWindow = driver::form("MinForm");
+    // The forms are owned, so they have no taskbar buttons; their owner has, with the title.
+    HWND owner = GetWindow(mainWindow, GW_OWNER);
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(GetWindow(driver::form("OtherForm"), GW_OWNER), owner);
+    EXPECT_EQ(driver::textOf(owner), "Sdvigayki");
+    EXPECT_EQ(driver::textOf(mainWindow), "MinForm");  // the caption stays the window's
+
+    SendMessageW(mainWindow, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    driver::pump();
+    EXPECT_TRUE(IsIconic(owner));
+    EXPECT_FALSE(IsWindowVisible(mainWindow));
+    EXPECT_FALSE(IsWindowVisible(driver::form("OtherForm")));
+    SendMessageW(owner, WM_SYSCOMMAND, SC_RESTORE, 0);
+    driver::pump();
+    EXPECT_TRUE(IsWindowVisible(mainWindow));
+    EXPECT_TRUE(IsWindowVisible(driver::form("OtherForm")));
+    EXPECT_EQ(shows, 1);  // a restore is not a show
+}
+
 // --- Stacking and clicks on graphic controls ------------------------------------------------------
 
 TEST(Stacking, WindowedControlsLieAboveGraphicOnesWhateverTheCreationOrder)

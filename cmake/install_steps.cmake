@@ -71,12 +71,18 @@ endfunction()
 
 # Remembers the folders this install is about to create: each folder it installs into
 # and its parents up to the first that already exists. The uninstall command removes them
-# again once they are empty.
+# again once they are empty. In a staging tree (DESTDIR) what is missing says nothing
+# about the system it is meant for, so there only the prefix and the folders in it count.
 function(sdv_begin_install)
     set(created)
+    sdv_prefix_slash(prefix)
     foreach(folder IN LISTS SDV_FOLDERS)
         sdv_final_path(path "${folder}")
         while(NOT IS_DIRECTORY "$ENV{DESTDIR}${path}")
+            string(FIND "${path}/" "${prefix}" at)
+            if(NOT "$ENV{DESTDIR}" STREQUAL "" AND NOT at EQUAL 0)
+                break()
+            endif()
             list(APPEND created "${path}")
             cmake_path(GET path PARENT_PATH parent)
             if(parent STREQUAL path)

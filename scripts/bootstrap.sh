@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and then starts the game or runs every test.
 #   scripts/bootstrap.sh run    build and start the game
-#   scripts/bootstrap.sh test   build and run every test headless, then again built
-#                               with AddressSanitizer and UndefinedBehaviorSanitizer
+#   scripts/bootstrap.sh test   build and run every test headless, the Debian package's
+#                               among them, then again built with AddressSanitizer and
+#                               UndefinedBehaviorSanitizer
 #   scripts/bootstrap.sh build  build only
+# SDV_JOBS sets how many jobs build at once (default: every core).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${SDV_BUILD_DIR:-$here/build}"
 sanitized="${SDV_SANITIZE_BUILD_DIR:-$here/build-asan}"
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${SDV_JOBS:-$(nproc 2>/dev/null || echo 2)}
+export SDV_JOBS=$jobs
 
 packages=(
     cmake g++ make pkg-config
@@ -18,7 +21,8 @@ packages=(
     googletest libgtest-dev
     fonts-liberation
     desktop-file-utils appstream
-    xvfb xdotool
+    xvfb xdotool x11-utils
+    dpkg-dev debhelper lintian
 )
 
 install_missing() {
@@ -38,6 +42,8 @@ configure_and_build() {
     local dir=$1; shift
     if [ ! -f "$dir/CMakeCache.txt" ]; then
         cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+    elif [ $# -gt 0 ]; then
+        cmake "$dir" "$@" >/dev/null
     fi
     cmake --build "$dir" -j "$jobs"
 }
@@ -74,7 +80,7 @@ case "${1:-}" in
         ;;
     test)
         install_missing
-        configure_and_build "$build"
+        configure_and_build "$build" -DSDV_TEST_PACKAGE=ON
         run_tests "$build"
         run_sanitized_tests
         ;;

@@ -192,6 +192,18 @@ grep -q "Kept $data" "$tmp/out" || fail "the uninstall does not say why it keeps
 [ "$(readlink "$folder/custom1.bmp" || echo own)" = own ] && [ -s "$folder/custom1.bmp" ] || fail "the uninstall touched the player's game folder"
 rm -rf "$prefix"
 
+# Installed into ~/.local, the data folder is the game folder: the game plays there, the
+# player's set goes there, and the uninstall leaves just that set.
+install_into "$home/.local" || exit 1
+printf '#!/bin/sh\npwd -P\n' >"$home/.local/libexec/sdvigayki/sdvigayki"
+[ "$(launch "$home/.local/bin/sdvigayki")" = "$(cd "$folder" && pwd -P)" ] || fail "the launcher of ~/.local does not start the game in $folder"
+[ -L "$folder/click.wav" ] && fail "the launcher of ~/.local linked the game folder to itself"
+(cd / && env -u XDG_DATA_HOME HOME="$home" "$home/.local/bin/sdvigayki-make-custom" --force "$folder/carall.bmp") >/dev/null ||
+    fail "sdvigayki-make-custom into ~/.local"
+"$home/.local/bin/sdvigayki-uninstall" >/dev/null 2>"$tmp/err" || fail "uninstall from ~/.local: $(cat "$tmp/err")"
+want=$(printf '.\n./share\n./share/sdvigayki\n'; cd "$folder" && for f in custom*.bmp; do echo "./share/sdvigayki/$f"; done | LC_ALL=C sort)
+[ "$(tree_of "$home/.local")" = "$want" ] || fail "after uninstalling ~/.local, left: $(tree_of "$home/.local")"
+
 # Two installs into one prefix are removed as one, together with the folders the first made.
 # A file listed by the first that the second no longer installs goes too.
 install_into "$prefix" || exit 1

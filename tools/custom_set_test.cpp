@@ -20,6 +20,7 @@
 #ifndef _WIN32
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -475,21 +476,30 @@ TEST_F(CustomSetFolder, WritesIntoTheGameFolderByDefault)
 #endif
 
 #ifndef _WIN32
+// The command runs in a child process, as nobody when the test runs as root, who reads
+// and writes anything.
 TEST_F(CustomSetFolder, NamesTheRealCauseOfWhatItCannotReadOrWrite)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads and writes anything";
+    const QString readable = dir.filePath("readable.png");
+    ASSERT_TRUE(testPicture(300, 200).save(readable));
     ASSERT_TRUE(QFile::setPermissions(picture, QFileDevice::WriteOwner));
-    Outcome run = makeCustom({picture, folder});
-    ASSERT_TRUE(QFile::setPermissions(picture, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    EXPECT_EQ(run.exitCode, static_cast<int>(Exit::Unreadable));
-    EXPECT_TRUE(run.err.contains("photo.png\": Permission denied")) << run.err.toStdString();
-
-    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    run = makeCustom({picture, folder});
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                  QFileDevice::ExeOther));
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0) {
+                chmod(QFile::encodeName(dir.path()).constData(), 0755);
+                if (setgid(65534) != 0 || setuid(65534) != 0)
+                    std::exit(2);
+            }
+            const Outcome reading = makeCustom({picture, dir.filePath("out")});
+            const Outcome writing = makeCustom({readable, folder});
+            std::fputs((reading.err + writing.err).toUtf8().constData(), stderr);
+            std::exit(reading.exitCode == int(Exit::Unreadable) && writing.exitCode == int(Exit::CannotWrite) ? 0 : 1);
+        },
+        testing::ExitedWithCode(0),
+        "read the picture \".*/photo.png\": Permission denied.*into the folder \".*/game\": Permission denied");
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_EQ(run.exitCode, static_cast<int>(Exit::CannotWrite));
-    EXPECT_TRUE(run.err.contains("into the folder \"" + folder + "\": Permission denied")) << run.err.toStdString();
     EXPECT_TRUE(contentsOf(folder).isEmpty());
 }
 
@@ -559,8 +569,9 @@ TEST_F(CustomSetFolder, MakesASetFromAHundredMegapixelJpegInLittleMemory)
         for (const QPoint at : {QPoint(25, 25), QPoint(3, 3), QPoint(46, 46)})
             EXPECT_LE(colourDistance(piece.pixel(at), blockColour(k)), 24) << "piece " << k << " at " << at.x() << "," << at.y();
     }
+    // Decoded whole, the photo alone would take 400 MiB. AddressSanitizer adds its own.
 #if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "under AddressSanitizer memory is not the program's own: " << peakMiB << " MiB";
+    EXPECT_LT(peakMiB, 128);
 #else
     EXPECT_LT(peakMiB, 64);
 #endif

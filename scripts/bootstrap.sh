@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and then starts the game or runs every test.
 #   scripts/bootstrap.sh run    build and start the game
-#   scripts/bootstrap.sh test   build and run every test headless, then again built
-#                               with AddressSanitizer and UndefinedBehaviorSanitizer
+#   scripts/bootstrap.sh test   build and run every test headless, the Debian package's
+#                               among them, then again built with AddressSanitizer and
+#                               UndefinedBehaviorSanitizer
 #   scripts/bootstrap.sh build  build only
 #   scripts/bootstrap.sh windows  cross-build the Windows game and its packages in build-win64/
 # The test command also cross-builds for Windows and runs those tests under Wine.
+# SDV_JOBS sets how many jobs build at once (default: every core).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${SDV_BUILD_DIR:-$here/build}"
 sanitized="${SDV_SANITIZE_BUILD_DIR:-$here/build-asan}"
 windows="${SDV_WINDOWS_BUILD_DIR:-$here/build-win64}"
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${SDV_JOBS:-$(nproc 2>/dev/null || echo 2)}
+export SDV_JOBS=$jobs
 
 packages=(
     cmake g++ make pkg-config
@@ -21,8 +24,9 @@ packages=(
     googletest libgtest-dev
     fonts-liberation
     desktop-file-utils appstream
-    xvfb xdotool
+    xvfb xdotool x11-utils
     python3
+    dpkg-dev debhelper lintian
     # The Windows build and its tests: Wine's loader and fonts, and the X libraries its
     # display driver loads.
     g++-mingw-w64-x86-64 nsis
@@ -46,6 +50,8 @@ configure_and_build() {
     local dir=$1; shift
     if [ ! -f "$dir/CMakeCache.txt" ]; then
         cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+    elif [ $# -gt 0 ]; then
+        cmake "$dir" "$@" >/dev/null
     fi
     cmake --build "$dir" -j "$jobs"
 }
@@ -92,7 +98,7 @@ case "${1:-}" in
         ;;
     test)
         install_missing
-        configure_and_build "$build"
+        configure_and_build "$build" -DSDV_TEST_PACKAGE=ON
         run_tests "$build"
         run_sanitized_tests
         build_windows

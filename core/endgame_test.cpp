@@ -127,6 +127,49 @@ TEST(Checks, RunWhenTheClickOnCell16MovesNothing)
     }
 }
 
+// Positions a player reaches with every cell the checks read right but one: a check
+// that starts at cell 2 or stops one cell early would end the game on them.
+TEST(Checks, ReadEveryCellFrom1)
+{
+    struct Case {
+        std::int32_t kind;
+        const char* board;
+    };
+    const Case cases[] = {
+        // Tile 1 in cell 16, the hole in cell 1 (its stale id that of the tile beside it).
+        {kClassicBoard, ". 2 3 4 / 5 6 7 8 / 9 10 11 12 / 13 14 15 1"},
+        {kPictureBoard, ".2 2 3 4 / 5 6 7 8 / 9 10 11 12 / 13 14 15 1"},
+        {kClassicBoard, ". 2 3 4 / 5 6 7 8 / 9 10 11 12 / 13 15 14 1"},
+        {kPictureBoard, ".5 2 3 4 / 5 6 7 8 / 9 10 11 12 / 13 15 14 1"},
+        // Swapped but for cell 13, whose tile is in cell 16.
+        {kClassicBoard, "1 2 3 4 / 5 6 7 8 / 9 10 11 12 / . 15 14 13"},
+        {kPictureBoard, "1 2 3 4 / 5 6 7 8 / 9 10 11 12 / .15 15 14 13"},
+        // Tile 14 has just left cell 14 for cell 15, so tileid 1..14 reads solved.
+        {kPictureBoard, "1 2 3 4 / 5 6 7 8 / 9 10 11 12 / 13 .14 14 15"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << kindName(c.kind) << ", " << c.board);
+        Game game;
+        game.window.kind = c.kind;
+        game.set(c.board);
+        game.click(16);
+        EXPECT_EQ(game.window.status, "");
+        EXPECT_TRUE(game.window.questions.empty());
+    }
+}
+
+// "Новая игра" that fails to reopen the click sound has emptied b16's caption with the
+// hole in cell 15: the click on b16 then moves no number into cell 15.
+TEST(Checks, ReadCell15OnTheClassicBoard)
+{
+    Game game;
+    game.set("1 2 3 4 / 5 6 7 8 / 9 10 11 12 / 13 14 . 15");
+    game.window.buttons[16].text.clear();
+    game.click(16);
+    EXPECT_EQ(game.cells(), "1 2 3 4 / 5 6 7 8 / 9 10 11 12 / 13 14 [] .");
+    EXPECT_EQ(game.window.status, "");
+}
+
 TEST(Checks, DealtEndPositionWaitsForATileToLeaveCell16AndComeBack)
 {
     for (std::int32_t kind : kBothKinds) {

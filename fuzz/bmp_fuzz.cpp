@@ -1,4 +1,4 @@
-// Fuzz entry for the BMP reader: any bytes give an image or one of the platform's errors.
+// Fuzz entry for the BMP reader: any bytes give a picture or one of the platform's errors.
 #include "platform/bmp_reader.h"
 
 #include "platform/exception.h"
@@ -10,10 +10,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     try {
-        const QImage image = platform::readBmp(std::as_bytes(std::span(data, size)));
-        const bool drawable = image.format() == QImage::Format_RGB32
-            || image.format() == QImage::Format_ARGB32;
-        if (!image.isNull() && (!drawable || image.width() > 16384 || image.height() > 16384))
+        const platform::Picture image = platform::readBmp(std::as_bytes(std::span(data, size)));
+        const bool whole = image.pixels.size() == std::size_t(image.width) * std::size_t(image.height);
+        if (!image.empty() && (!whole || image.width > 16384 || image.height > 16384))
             std::abort();
     } catch (const platform::Exception&) {
         // The error report shows it; any other exception escapes and fails the run.

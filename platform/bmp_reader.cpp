@@ -1,43 +1,46 @@
-// Decodes BMP files of every common flavour into images, with the picture loader's errors.
+// Decodes BMP files of every common flavour into pictures, with the picture loader's errors.
 //
-// The decoder is our own rather than Qt's BMP plugin: Qt reports every failure the same way,
-// so cut-short and foreign files could not be told apart, it misdraws some of the flavours
-// drawing programs write, and a decoder built with the program can be fuzzed with it.
+// The decoder is our own, the same on every system: toolkits' readers report every failure
+// the same way, so cut-short and foreign files could not be told apart, some misdraw
+// flavours drawing programs write, and a decoder built with the program can be fuzzed.
 //
 // Which error a broken file gets:
 //  - EReadError "Stream read error": the bytes so far are those of a bitmap, but the file
 //    ends before what its header promises: inside the file or info header, the bit masks,
 //    the colour table or the pixel data (including an RLE stream that stops before its last
-//    row), or the pixel data offset lies past the end.
-//  - EInvalidGraphic "Bitmap image is not valid": anything not "BM", a header size, bit
-//    depth, compression or plane count we do not know, sizes that are zero, negative or
-//    beyond kMaxSide / kMaxPixels, masks wider than a pixel, a colour count beyond 256,
-//    and RLE that draws outside the picture.
+//    row, or that is shorter than the header's image size says), or the pixel data offset
+//    lies past the end.
+//  - EInvalidGraphic "Bitmap image is not valid": anything not "BM", a header size that no
+//    header has, a bit depth, compression or plane count we do not know, sizes that are
+//    zero, negative or beyond kMaxSide / kMaxPixels, masks wider than a pixel, a colour
+//    count beyond 256, and RLE that draws outside the picture.
 #include "platform/bmp_reader.h"
 
 #include "platform/exception.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <new>
 #include <vector>
 
 namespace platform {
 namespace {
 
 constexpr std::int64_t kMaxSide = 16384;
-// 128 MB as 32-bit pixels, the same budget as Qt's own image reader allocates.
+// 128 MB as 32-bit pixels, the budget common image readers allocate.
 constexpr std::int64_t kMaxPixels = std::int64_t{1} << 25;
 constexpr std::uint32_t kMaxHeaderSize = 4096;
+constexpr std::uint32_t kV5HeaderSize = 124;
 // A file larger than any picture within the pixel budget is not read into memory.
-constexpr qint64 kMaxFileSize = kMaxPixels * 4 + 65536;
+constexpr std::int64_t kMaxFileSize = kMaxPixels * 4 + 65536;
 
 constexpr std::size_t kFileHeaderSize = 14;
-constexpr QRgb kBlack = 0xff000000;
+constexpr std::uint32_t kBlack = 0xff000000;
 
 enum Compression : std::uint32_t {
     kRgb = 0,
@@ -55,6 +58,11 @@ enum Compression : std::uint32_t {
 [[noreturn]] void cutShort()
 {
     throw EReadError("Stream read error");
+}
+
+constexpr std::uint32_t rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a = 255)
+{
+    return a << 24 | r << 16 | g << 8 | b;
 }
 
 // Little-endian reads; every read is checked by the caller through has().
@@ -103,8 +111,9 @@ struct Header {
     std::uint32_t bitCount = 0;
     std::uint32_t compression = kRgb;
     std::array<std::uint32_t, 4> masks{};  // red, green, blue, alpha
-    std::vector<QRgb> palette;
+    std::vector<std::uint32_t> palette;
     std::size_t dataOffset = 0;
+    std::uint32_t imageSize = 0;  // of the pixel data; 0 when the writer left it out
 };
 
 bool isOneOf(std::uint32_t value, std::initializer_list<std::uint32_t> allowed)
@@ -121,13 +130,19 @@ Header readHeader(const Bytes& in)
     if (!in.has(0, 18))
         cutShort();
     const std::uint32_t headerSize = in.u32(14);
-    // 12 is the OS/2 1.x core header; 16 to 64 bytes, apart from the Windows sizes 40, 52
-    // and 56, is the OS/2 2.x header, whose unused tail may be left out.
+    // 12 is the OS/2 1.x core header; 16 to 39 bytes and 64 the OS/2 2.x header, whose
+    // unused tail may be left out; the rest are Windows headers, 40 bytes and longer.
     const bool core = headerSize == 12;
     const bool os2 = (headerSize >= 16 && headerSize < 40) || headerSize == 64;
     if (!core && headerSize < 16)
         notABitmap();
     if (headerSize > kMaxHeaderSize)
+        notABitmap();
+    // Up to the V5 header's 124 bytes every field from byte 16 on is 4 bytes long (the OS/2
+    // 2.x header's 2-byte ones from 40 on are never read, and those lengths count as Windows
+    // ones), so any other length ends inside a field: no header has it. Longer headers are
+    // later versions, read as far as V5.
+    if (!core && headerSize < kV5HeaderSize && headerSize % 4 != 0)
         notABitmap();
     if (!in.has(kFileHeaderSize, headerSize))
         cutShort();
@@ -152,6 +167,7 @@ Header readHeader(const Bytes& in)
         planes = in.u16(26);
         h.bitCount = in.u16(28);
         h.compression = field(16);
+        h.imageSize = field(20);
         colorsUsed = field(32);
     }
     h.topDown = height < 0;
@@ -221,33 +237,34 @@ Header readHeader(const Bytes& in)
     h.palette.reserve(entries);
     for (std::size_t i = 0; i < entries; ++i) {
         const std::size_t at = tableStart + i * entrySize;
-        h.palette.push_back(qRgb(in.u8(at + 2), in.u8(at + 1), in.u8(at)));
+        h.palette.push_back(rgb(in.u8(at + 2), in.u8(at + 1), in.u8(at)));
     }
     if (h.dataOffset > in.size())
         cutShort();
     return h;
 }
 
-QRgb colourAt(const std::vector<QRgb>& palette, std::uint32_t index)
+std::uint32_t colourAt(const std::vector<std::uint32_t>& palette, std::uint32_t index)
 {
     return index < palette.size() ? palette[index] : kBlack;  // beyond a short table
 }
 
-QImage blankImage(const Header& h, QImage::Format format)
+Picture blankPicture(const Header& h, std::uint32_t fill)
 {
-    QImage image(static_cast<int>(h.width), static_cast<int>(h.height), format);
-    if (image.isNull())
+    try {
+        return Picture(static_cast<int>(h.width), static_cast<int>(h.height), fill);
+    } catch (const std::bad_alloc&) {
         notABitmap();  // no memory for a picture within the budget
-    return image;
+    }
 }
 
-QRgb* rowOf(QImage& image, const Header& h, std::int64_t fileRow)
+std::uint32_t* rowOf(Picture& picture, const Header& h, std::int64_t fileRow)
 {
     const std::int64_t y = h.topDown ? fileRow : h.height - 1 - fileRow;
-    return reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y)));
+    return picture.row(static_cast<int>(y));
 }
 
-QImage decodeUncompressed(const Bytes& in, const Header& h)
+Picture decodeUncompressed(const Bytes& in, const Header& h)
 {
     const std::int64_t rowBits = h.width * h.bitCount;
     const std::int64_t stride = (rowBits + 31) / 32 * 4;
@@ -256,11 +273,11 @@ QImage decodeUncompressed(const Bytes& in, const Header& h)
         cutShort();
 
     const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]), alpha(h.masks[3]);
-    QImage image = blankImage(h, alpha.present() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    Picture image = blankPicture(h, kBlack);
     bool anyAlpha = false;
     for (std::int64_t r = 0; r < h.height; ++r) {
         const std::size_t row = h.dataOffset + static_cast<std::size_t>(r * stride);
-        QRgb* out = rowOf(image, h, r);
+        std::uint32_t* out = rowOf(image, h, r);
         for (std::int64_t x = 0; x < h.width; ++x) {
             const std::size_t bit = static_cast<std::size_t>(x * h.bitCount);
             const std::size_t at = row + bit / 8;
@@ -274,35 +291,34 @@ QImage decodeUncompressed(const Bytes& in, const Header& h)
                 break;
             }
             case 24:
-                out[x] = qRgb(in.u8(at + 2), in.u8(at + 1), in.u8(at));
+                out[x] = rgb(in.u8(at + 2), in.u8(at + 1), in.u8(at));
                 break;
             default: {
                 const std::uint32_t pixel = h.bitCount == 16 ? in.u16(at) : in.u32(at);
                 const std::uint32_t a = alpha.present() ? alpha.of(pixel) : 255;
                 anyAlpha = anyAlpha || a != 0;
-                out[x] = qRgba(red.of(pixel), green.of(pixel), blue.of(pixel), a);
+                out[x] = rgb(red.of(pixel), green.of(pixel), blue.of(pixel), a);
             }
             }
         }
     }
     // Many writers leave the alpha bits at zero in a picture that is meant to be opaque.
     if (alpha.present() && !anyAlpha) {
-        for (int y = 0; y < image.height(); ++y) {
-            QRgb* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x)
-                out[x] |= kBlack;
-        }
-        image.reinterpretAsFormat(QImage::Format_RGB32);
+        for (std::uint32_t& pixel : image.pixels)
+            pixel |= kBlack;
     }
     return image;
 }
 
 // Pixels the stream skips keep the first colour of the table, as in a zeroed index buffer.
-QImage decodeRle(const Bytes& in, const Header& h)
+Picture decodeRle(const Bytes& in, const Header& h)
 {
+    // The stream may end before the bytes the header counts once every row is drawn,
+    // but the file must hold them all.
+    if (!in.has(h.dataOffset, h.imageSize))
+        cutShort();
     const bool four = h.compression == kRle4;
-    QImage image = blankImage(h, QImage::Format_RGB32);
-    image.fill(colourAt(h.palette, 0));
+    Picture image = blankPicture(h, colourAt(h.palette, 0));
 
     std::size_t at = h.dataOffset;
     std::int64_t x = 0;
@@ -361,10 +377,10 @@ QImage decodeRle(const Bytes& in, const Header& h)
 
 }  // namespace
 
-QImage readBmp(std::span<const std::byte> bytes)
+Picture readBmp(std::span<const std::byte> bytes)
 {
     if (bytes.empty())
-        return QImage();
+        return Picture();
     const Bytes in(bytes);
     // What is there must begin like a bitmap before a short file counts as cut short.
     if (in.u8(0) != 'B' || (in.size() > 1 && in.u8(1) != 'M'))
@@ -374,17 +390,31 @@ QImage readBmp(std::span<const std::byte> bytes)
                                                             : decodeUncompressed(in, h);
 }
 
-QImage readBmpFile(const QString& fileName)
+Picture readBmpFile(const std::string& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError("Cannot open file " + fileName.toStdString());
-    if (file.size() > kMaxFileSize)
-        notABitmap();
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    const auto cannotOpen = [&] { return EFOpenError("Cannot open file " + fileName); };
+    std::filesystem::path path;
+    try {
+        // From UTF-8 on every system: a narrow name would be in the ANSI code page on Windows.
+        path = std::filesystem::path(std::u8string(fileName.begin(), fileName.end()));
+    } catch (const std::exception&) {
+        throw cannotOpen();  // not UTF-8, so no file has that name
+    }
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        throw cannotOpen();  // some systems open a directory as a file, which then cannot be read
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file)
+        throw cannotOpen();
+    const std::streamoff size = file.tellg();
+    if (size < 0 || !file.seekg(0))
         cutShort();
-    return readBmp(std::as_bytes(std::span(data.constData(), static_cast<std::size_t>(data.size()))));
+    if (size > kMaxFileSize)
+        notABitmap();
+    std::vector<std::byte> data(static_cast<std::size_t>(size));
+    if (!file.read(reinterpret_cast<char*>(data.data()), size))
+        cutShort();
+    return readBmp(data);
 }
 
 }  // namespace platform

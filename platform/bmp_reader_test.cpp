@@ -3,13 +3,14 @@
 
 #include "platform/exception.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,20 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+using platform::Picture;
 using platform::readBmp;
 using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint32_t argb(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b)
+{
+    return a << 24 | r << 16 | g << 8 | b;
+}
+
+constexpr std::uint32_t rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b)
+{
+    return argb(0xff, r, g, b);
+}
 
 void put16(Bytes& out, std::uint32_t v)
 {
@@ -43,9 +56,10 @@ struct Bmp {
     std::uint32_t compression = 0;
     std::uint32_t colorsUsed = 0;
     std::vector<std::uint32_t> masks;  // in the header from 52 bytes on, else after it
-    std::vector<QRgb> palette;         // 3-byte entries after the 12-byte header
+    std::vector<std::uint32_t> palette;  // 3-byte entries after the 12-byte header
     Bytes pixels;
-    std::optional<std::uint32_t> offBits;  // default: right after the colour table
+    std::optional<std::uint32_t> offBits;    // default: right after the colour table
+    std::optional<std::uint32_t> imageSize;  // default: the size of the pixels
 
     Bytes bytes() const
     {
@@ -62,7 +76,7 @@ struct Bmp {
             put16(header, planes);
             put16(header, bitCount);
             put32(header, compression);
-            put32(header, static_cast<std::uint32_t>(pixels.size()));
+            put32(header, imageSize.value_or(static_cast<std::uint32_t>(pixels.size())));
             put32(header, 2835);
             put32(header, 2835);
             put32(header, colorsUsed);
@@ -78,10 +92,10 @@ struct Bmp {
             for (std::uint32_t m : masks)
                 put32(tables, m);
         }
-        for (QRgb c : palette) {
-            tables.push_back(static_cast<std::uint8_t>(qBlue(c)));
-            tables.push_back(static_cast<std::uint8_t>(qGreen(c)));
-            tables.push_back(static_cast<std::uint8_t>(qRed(c)));
+        for (std::uint32_t c : palette) {
+            tables.push_back(static_cast<std::uint8_t>(c));
+            tables.push_back(static_cast<std::uint8_t>(c >> 8));
+            tables.push_back(static_cast<std::uint8_t>(c >> 16));
             if (headerSize != 12)
                 tables.push_back(0);
         }
@@ -98,31 +112,21 @@ struct Bmp {
     }
 };
 
-QImage decode(const Bytes& bytes)
+Picture decode(const Bytes& bytes)
 {
     return readBmp(std::as_bytes(std::span(bytes)));
 }
 
-constexpr QRgb R = 0xffff0000, G = 0xff00ff00, B = 0xff0000ff, W = 0xffffffff, K = 0xff000000,
-               Y = 0xffffff00;
-const std::vector<QRgb> kSix = {K, R, G, B, W, Y};  // indices 0..5
-
-std::vector<QRgb> pixelsOf(const QImage& image)
-{
-    std::vector<QRgb> out;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x)
-            out.push_back(image.pixel(x, y));
-    }
-    return out;
-}
+// Opaque pixels carry 0xff alpha.
+constexpr std::uint32_t R = 0xffff0000, G = 0xff00ff00, B = 0xff0000ff, W = 0xffffffff,
+                        K = 0xff000000, Y = 0xffffff00;
+const std::vector<std::uint32_t> kSix = {K, R, G, B, W, Y};  // indices 0..5
 
 struct Flavour {
     const char* name;
     Bmp bmp;
     int width, height;
-    std::vector<QRgb> expected;  // top row first
-    QImage::Format format = QImage::Format_RGB32;
+    std::vector<std::uint32_t> expected;  // top row first
 };
 
 // Pixel rows as stored: from the bottom unless the height is negative, each padded to 4 bytes.
@@ -149,6 +153,9 @@ const Flavour kFlavours[] = {
     {"core header, 8 bits, palette as short as the room before the pixels",
      {.headerSize = 12, .bitCount = 8, .palette = kSix, .pixels = {4, 5, 9, 0, 1, 2, 3, 0}},
      3, 2, {R, G, B, W, Y, K}},
+    {"OS/2 2.x header cut to 16 bytes, 24 bits",
+     {.headerSize = 16, .width = 1, .height = 1, .pixels = {0xff, 0, 0, 0}},
+     1, 1, {B}},
     {"OS/2 2.x header, 8 bits",
      {.headerSize = 64, .bitCount = 8, .palette = kSix, .pixels = {4, 0, 5, 0, 1, 2, 3, 0}},
      3, 2, {R, G, B, W, K, Y}},
@@ -158,15 +165,15 @@ const Flavour kFlavours[] = {
     {"16 bits, bit fields 5-6-5 after the header",
      {.bitCount = 16, .compression = 3, .masks = {0xf800, 0x07e0, 0x001f},
       .pixels = {0xff, 0xff, 0x10, 0x84, 0xe0, 0xff, 0, 0, 0x00, 0xf8, 0xe0, 0x07, 0x1f, 0, 0, 0}},
-     3, 2, {R, G, B, W, qRgb(132, 130, 132), Y}},
+     3, 2, {R, G, B, W, rgb(132, 130, 132), Y}},
     {"V2 header, bit fields 5-6-5 in the header",
      {.headerSize = 52, .bitCount = 16, .compression = 3, .masks = {0xf800, 0x07e0, 0x001f},
       .pixels = {0xff, 0xff, 0x10, 0x84, 0xe0, 0xff, 0, 0, 0x00, 0xf8, 0xe0, 0x07, 0x1f, 0, 0, 0}},
-     3, 2, {R, G, B, W, qRgb(132, 130, 132), Y}},
+     3, 2, {R, G, B, W, rgb(132, 130, 132), Y}},
     {"40-byte header, 16 bits, alpha bit fields 4-4-4-4",
      {.width = 2, .height = 1, .bitCount = 16, .compression = 6,
       .masks = {0x0f00, 0x00f0, 0x000f, 0xf000}, .pixels = {0x00, 0xff, 0x0f, 0x80}},
-     2, 1, {qRgba(255, 0, 0, 255), qRgba(0, 0, 255, 0x88)}, QImage::Format_ARGB32},
+     2, 1, {argb(255, 255, 0, 0), argb(0x88, 0, 0, 255)}},
     {"32 bits, fourth byte unused",
      {.width = 2, .height = 1, .bitCount = 32, .pixels = {0, 0, 0xff, 0x12, 0xff, 0, 0, 0x00}},
      2, 1, {R, B}},
@@ -174,18 +181,17 @@ const Flavour kFlavours[] = {
      {.headerSize = 56, .width = 2, .height = 1, .bitCount = 32, .compression = 3,
       .masks = {0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000},
       .pixels = {0, 0, 0xff, 0xff, 0xff, 0, 0, 0x40}},
-     2, 1, {qRgba(255, 0, 0, 255), qRgba(0, 0, 255, 0x40)}, QImage::Format_ARGB32},
+     2, 1, {argb(255, 255, 0, 0), argb(0x40, 0, 0, 255)}},
     {"V4 header, 32 bits, bytes in R G B A order",
      {.headerSize = 108, .width = 2, .height = 2, .bitCount = 32, .compression = 3,
       .masks = {0x000000ff, 0x0000ff00, 0x00ff0000, 0xff000000},
       .pixels = {0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0x80, 0xff, 0, 0, 0xff, 0, 0xff, 0, 0x10}},
-     2, 2, {qRgba(255, 0, 0, 255), qRgba(0, 255, 0, 0x10), W, qRgba(0, 0, 0, 0x80)},
-     QImage::Format_ARGB32},
+     2, 2, {argb(255, 255, 0, 0), argb(0x10, 0, 255, 0), W, argb(0x80, 0, 0, 0)}},
     {"V5 header, 32 bits with alpha, top-down",
      {.headerSize = 124, .width = 2, .height = -1, .bitCount = 32, .compression = 3,
       .masks = {0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000},
       .pixels = {0, 0xff, 0, 0xc0, 0, 0, 0, 0}},
-     2, 1, {qRgba(0, 255, 0, 0xc0), qRgba(0, 0, 0, 0)}, QImage::Format_ARGB32},
+     2, 1, {argb(0xc0, 0, 255, 0), argb(0, 0, 0, 0)}},
     {"V5 header, alpha bits all zero means opaque",
      {.headerSize = 124, .width = 2, .height = 1, .bitCount = 32, .compression = 3,
       .masks = {0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000},
@@ -207,17 +213,20 @@ const Flavour kFlavours[] = {
      {.width = 3, .height = 1, .bitCount = 4, .compression = 2, .palette = kSix,
       .pixels = {4, 0x23, 0, 1}},
      3, 1, {G, B, G}},
+    {"RLE8 with the image size left out and no end-of-picture mark",
+     {.width = 2, .height = 1, .bitCount = 8, .compression = 1, .palette = kSix,
+      .pixels = {2, 3}, .imageSize = 0},
+     2, 1, {B, B}},
 };
 
 TEST(BmpReader, DecodesEveryFlavour)
 {
     for (const Flavour& f : kFlavours) {
         SCOPED_TRACE(f.name);
-        const QImage image = decode(f.bmp.bytes());
-        ASSERT_EQ(image.width(), f.width);
-        ASSERT_EQ(image.height(), f.height);
-        EXPECT_EQ(image.format(), f.format);
-        EXPECT_EQ(pixelsOf(image), f.expected);
+        const Picture image = decode(f.bmp.bytes());
+        ASSERT_EQ(image.width, f.width);
+        ASSERT_EQ(image.height, f.height);
+        EXPECT_EQ(image.pixels, f.expected);
     }
 }
 
@@ -276,6 +285,13 @@ TEST(BmpReader, CutShortIsStreamReadError)
          Bmp{.width = 4, .height = 1, .bitCount = 8, .compression = 1, .palette = kSix, .pixels = {0, 4, 1, 2}}.bytes()},
         {"RLE cut inside a delta",
          Bmp{.width = 4, .height = 2, .bitCount = 8, .compression = 1, .palette = kSix, .pixels = {0, 2, 1}}.bytes()},
+        // Every row is drawn by then: only the header's image size tells these are cut.
+        {"RLE cut before its end-of-picture mark",
+         cut(Bmp{.width = 2, .height = 1, .bitCount = 8, .compression = 1, .palette = kSix,
+                 .pixels = {2, 3, 0, 1}}.bytes(), 14 + 40 + 24 + 2)},
+        {"RLE cut inside a run past the right edge",
+         cut(Bmp{.width = 3, .height = 1, .bitCount = 4, .compression = 2, .palette = kSix,
+                 .pixels = {3, 0x23, 2, 0x44, 0, 1}}.bytes(), 14 + 40 + 24 + 3)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -297,6 +313,10 @@ TEST(BmpReader, ForeignOrLyingFilesAreNotValid)
         {"one byte of something else", {'P'}},
         {"OS/2 bitmap array", [&] { Bytes b = eightBit().bytes(); b[1] = 'A'; return b; }()},
         {"header size 13", with([](Bmp& b) { b.headerSize = 13; })},
+        // Each ends inside a field: the important colours, the blue mask, the intent.
+        {"header size 38", with([](Bmp& b) { b.headerSize = 38; })},
+        {"header size 50", with([](Bmp& b) { b.headerSize = 50; })},
+        {"header size 110", with([](Bmp& b) { b.headerSize = 110; })},
         {"header size beyond any known", with([](Bmp& b) { b.headerSize = 0x7fffffff; })},
         {"no planes", with([](Bmp& b) { b.planes = 0; })},
         {"two planes", with([](Bmp& b) { b.planes = 2; })},
@@ -329,56 +349,90 @@ TEST(BmpReader, ForeignOrLyingFilesAreNotValid)
     }
 }
 
-TEST(BmpReader, EmptyBytesGiveNullImage)
+TEST(BmpReader, EmptyBytesGiveEmptyPicture)
 {
-    EXPECT_TRUE(decode({}).isNull());
+    EXPECT_TRUE(decode({}).empty());
+}
+
+fs::path utf8Path(const std::string& name)
+{
+    return fs::path(std::u8string(name.begin(), name.end()));
+}
+
+std::string utf8Of(const fs::path& path)
+{
+    const std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end());
 }
 
 class BmpFile : public testing::Test {
 protected:
-    QString write(const char* name, const Bytes& bytes)
+    BmpFile()
     {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
-        return path;
+        std::random_device random;
+        do
+            m_dir = fs::temp_directory_path() / ("bmp_reader_" + std::to_string(random()));
+        while (!fs::create_directory(m_dir));
+    }
+    ~BmpFile() override
+    {
+        std::error_code ignored;
+        fs::remove_all(m_dir, ignored);
     }
 
-    QTemporaryDir m_dir;
+    // The file's name in UTF-8, as the game passes it.
+    std::string write(const std::string& name, const Bytes& bytes)
+    {
+        const fs::path path = m_dir / utf8Path(name);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return utf8Of(path);
+    }
+
+    fs::path m_dir;
 };
 
 TEST_F(BmpFile, LoadsByName)
 {
-    const QImage image = platform::readBmpFile(write("car1.bmp", eightBit().bytes()));
-    EXPECT_EQ(pixelsOf(image), (std::vector<QRgb>{R, G, B, W, K, Y}));
+    const Picture image = platform::readBmpFile(write("car1.bmp", eightBit().bytes()));
+    EXPECT_EQ(image.pixels, (std::vector<std::uint32_t>{R, G, B, W, K, Y}));
 }
 
-TEST_F(BmpFile, MissingFileCannotBeOpened)
+TEST_F(BmpFile, LoadsByUtf8Name)
 {
-    const QString path = m_dir.filePath("custom9.bmp");
-    try {
-        platform::readBmpFile(path);
-        ADD_FAILURE() << "opened a missing file";
-    } catch (const platform::EFOpenError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot open file " + path.toStdString());
+    const Picture image = platform::readBmpFile(write("машина.bmp", eightBit().bytes()));
+    EXPECT_EQ(image.width, 3);
+}
+
+TEST_F(BmpFile, MissingFileOrDirectoryCannotBeOpened)
+{
+    fs::create_directory(m_dir / "car2.bmp");
+    for (const char* name : {"custom9.bmp", "car2.bmp"}) {
+        SCOPED_TRACE(name);
+        const std::string path = utf8Of(m_dir / name);
+        try {
+            platform::readBmpFile(path);
+            ADD_FAILURE() << "opened";
+        } catch (const platform::EFOpenError& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot open file " + path);
+        }
     }
 }
 
 TEST_F(BmpFile, EmptyFileLoadsAsEmptyPicture)
 {
-    EXPECT_TRUE(platform::readBmpFile(write("reefall.bmp", {})).isNull());
+    EXPECT_TRUE(platform::readBmpFile(write("reefall.bmp", {})).empty());
 }
 
 TEST_F(BmpFile, PngUnderBmpNameIsNotValid)
 {
-    const QString path = write("carall.bmp", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 0});
+    const std::string path = write("carall.bmp", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 0});
     EXPECT_THROW(platform::readBmpFile(path), platform::EInvalidGraphic);
 }
 
 TEST_F(BmpFile, CutShortFileIsStreamReadError)
 {
-    const QString path = write("reef3.bmp", cut(eightBit().bytes(), 40));
+    const std::string path = write("reef3.bmp", cut(eightBit().bytes(), 40));
     EXPECT_THROW(platform::readBmpFile(path), platform::EReadError);
 }
 

@@ -1,5 +1,6 @@
-# The file formats every back end reads, in plain C++: BMP pictures, WAV sounds,
-# and the texts of the error reports.
+# The file formats and the report texts, the same on every system: plain C++ that links
+# nothing, so its tests and fuzz targets build and run wherever the compiler does.
+# Included from platform/CMakeLists.txt.
 add_library(platform_formats STATIC
     ${CMAKE_CURRENT_LIST_DIR}/bmp_reader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/wav_decoder.cpp
@@ -8,3 +9,12 @@ add_library(platform_formats STATIC
 target_include_directories(platform_formats PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_features(platform_formats PUBLIC cxx_std_20)
 target_link_libraries(platform_formats PRIVATE sdv_warnings)
+
+if(SDV_BUILD_TESTS)
+    add_executable(platform_formats_tests
+        ${CMAKE_CURRENT_LIST_DIR}/bmp_reader_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/wav_decoder_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/report_text_test.cpp)
+    target_link_libraries(platform_formats_tests PRIVATE platform_formats sdv_warnings GTest::gtest_main)
+    gtest_discover_tests(platform_formats_tests)
+endif()

@@ -1,14 +1,15 @@
-// Checks a WAV file's RIFF structure, decodes its samples, and mixes and resamples them to
-// the output format. Only the ADPCM codecs are left to SDL.
+// Checks a WAV file's RIFF structure, decodes its samples (PCM, float, G.711, IMA and MS
+// ADPCM), and mixes and resamples them to the output format.
 #include "platform/wav_decoder.h"
 
 #include "platform/exception.h"
-#include "platform/media_player_sdl.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace platform::detail {
 
@@ -37,8 +38,8 @@ constexpr unsigned char kSubtypeTail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
 
 // Left and right weights of each channel, by channel count, in the WAV order (front
 // left, front right, centre, LFE, back left, back right, side left, side right, with
-// 3 channels as 2.1 and 5 as 4.1). The same downmix SDL's converter applies, so files
-// of more than two channels sound as they did when SDL mixed them.
+// 3 channels as 2.1 and 5 as 4.1): the weights of SDL's converter, so a file of more than
+// two channels sounds the same on every system.
 struct Stereo {
     float left;
     float right;
@@ -80,6 +81,11 @@ std::uint16_t u16(Bytes b, std::size_t at)
 std::uint32_t u32(Bytes b, std::size_t at)
 {
     return std::uint32_t{u16(b, at)} | std::uint32_t{u16(b, at + 2)} << 16;
+}
+
+int s16(Bytes b, std::size_t at)
+{
+    return static_cast<std::int16_t>(u16(b, at));
 }
 
 std::uint64_t u64(Bytes b, std::size_t at)
@@ -131,14 +137,47 @@ struct Format {
     unsigned channels;
     std::uint32_t rate;
     unsigned bits;
+    // ADPCM only.
+    unsigned blockAlign = 0;
+    unsigned perBlock = 0;  // frames in a whole block
+    Bytes coefficients;     // MS ADPCM's predictor pairs, 4 bytes each
 };
+
+// The predictors every MS ADPCM file lists first; a file may add its own after them.
+constexpr int kMsPredictors[7][2] = {{256, 0}, {512, -256}, {0, 0},      {192, 64},
+                                     {240, 0}, {460, -208}, {392, -232}};
+
+// The block header per channel: IMA's first sample and step index, MS's predictor, step
+// and first two samples.
+unsigned adpcmHeaderSize(const Format& format)
+{
+    return (format.tag == kImaAdpcm ? 4 : 7) * format.channels;
+}
+
+// Frames of an ADPCM block of `size` bytes, which only the last block may fall short of;
+// a frame some of whose channels are cut off is left out, and so is a block cut in its header.
+std::size_t adpcmFrames(const Format& format, std::size_t size)
+{
+    const std::size_t header = adpcmHeaderSize(format);
+    if (size >= format.blockAlign)
+        return format.perBlock;
+    if (size < header)
+        return 0;
+    const std::size_t body = size - header;
+    if (format.tag == kMsAdpcm)
+        return 2 + body * 2 / format.channels;
+    // IMA: each channel's samples in turn come in 4-byte words of 8.
+    const std::size_t group = 4 * format.channels;
+    const std::size_t lastChannelHas = std::max<std::size_t>(body % group, group - 4) - (group - 4);
+    return 1 + body / group * 8 + lastChannelHas * 2;
+}
 
 // Refuses what the decoders would take badly or what would decode into more than kMaxSeconds.
 Format checkFormat(Bytes fmt, std::size_t dataSize)
 {
     if (fmt.size() < 16 || fmt.size() > kMaxFormatSize)
         notPlayable();
-    Format format{u16(fmt, 0), u16(fmt, 2), u32(fmt, 4), u16(fmt, 14)};
+    Format format{u16(fmt, 0), u16(fmt, 2), u32(fmt, 4), u16(fmt, 14), 0, 0, {}};
     const unsigned blockAlign = u16(fmt, 12);
     const unsigned extraSize = fmt.size() >= 18 ? u16(fmt, 16) : 0;
     if (fmt.size() >= 18 && extraSize > fmt.size() - 18)
@@ -174,17 +213,31 @@ Format checkFormat(Bytes fmt, std::size_t dataSize)
     }
     case kImaAdpcm:
     case kMsAdpcm: {
-        // Each block holds a header per channel and then 4-bit samples.
-        const unsigned header = (format.tag == kImaAdpcm ? 4 : 7) * channels;
+        format.blockAlign = blockAlign;
+        const unsigned header = adpcmHeaderSize(format);
         if (bits != 4 || blockAlign <= header || extraSize < 2)
             notPlayable();
-        const std::uint64_t mostPerBlock =
-            (blockAlign - header) * 2ull / channels + (format.tag == kImaAdpcm ? 1 : 2);
-        const unsigned perBlock = u16(fmt, 18);
-        if (perBlock == 0 || perBlock > mostPerBlock)
+        const unsigned body = blockAlign - header;
+        if (format.tag == kImaAdpcm && body % (4 * channels) != 0)
+            notPlayable();  // IMA's samples come in whole words per channel
+        // The block size fixes the samples a block holds; a count that says otherwise
+        // would play a part of the sound, or read past the block.
+        format.perBlock = (format.tag == kImaAdpcm ? 1 : 2) + body * 2 / channels;
+        if (u16(fmt, 18) != format.perBlock)
             notPlayable();
+        if (format.tag == kMsAdpcm) {
+            const unsigned predictors = extraSize >= 4 ? u16(fmt, 20) : 0;
+            if (predictors < 7 || extraSize < 4 + 4 * predictors)
+                notPlayable();
+            format.coefficients = fmt.subspan(22, 4 * predictors);
+            for (unsigned i = 0; i < 7; ++i) {
+                if (s16(format.coefficients, 4 * i) != kMsPredictors[i][0] ||
+                    s16(format.coefficients, 4 * i + 2) != kMsPredictors[i][1])
+                    notPlayable();
+            }
+        }
         const std::uint64_t blocks = (dataSize + blockAlign - 1) / blockAlign;
-        frames = blocks * perBlock;
+        frames = blocks * format.perBlock;
         break;
     }
     default:
@@ -316,54 +369,152 @@ std::vector<float> resample(const Samples& in, std::uint32_t rate)
     return out;
 }
 
-// SDL reads a minimal file rebuilt from the checked chunks, so no length it sees can lie.
-std::vector<Uint8> cleanFile(const Chunks& chunks)
-{
-    const std::size_t fmtPadded = chunks.fmt.size() + (chunks.fmt.size() & 1);
-    const std::size_t total = 12 + 8 + fmtPadded + 8 + chunks.data.size();
-    std::vector<Uint8> file(total, 0);
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            file[at + i] = static_cast<Uint8>(v >> (8 * i));
-    };
-    std::memcpy(file.data(), "RIFF", 4);
-    put32(4, static_cast<std::uint32_t>(total - 8));
-    std::memcpy(file.data() + 8, "WAVEfmt ", 8);
-    put32(16, static_cast<std::uint32_t>(chunks.fmt.size()));
-    std::memcpy(file.data() + 20, chunks.fmt.data(), chunks.fmt.size());
-    const std::size_t data = 20 + fmtPadded;
-    std::memcpy(file.data() + data, "data", 4);
-    put32(data + 4, static_cast<std::uint32_t>(chunks.data.size()));
-    if (!chunks.data.empty())
-        std::memcpy(file.data() + data + 8, chunks.data.data(), chunks.data.size());
-    return file;
-}
+// ADPCM decodes to 16-bit PCM, little-endian as in a PCM file, which then takes the PCM road.
+class Pcm16 {
+public:
+    Pcm16(std::size_t frames, unsigned channels) : m_channels(channels), m_bytes(frames * channels * 2) {}
 
-struct WavBuffer {
-    const SdlFunctions& sdl;
-    Uint8* data = nullptr;
-    Uint32 size = 0;
-    ~WavBuffer() { sdl.freeWav(data); }
+    void set(std::size_t frame, unsigned channel, int sample)
+    {
+        const std::size_t at = (frame * m_channels + channel) * 2;
+        m_bytes[at] = static_cast<std::byte>(sample & 0xFF);
+        m_bytes[at + 1] = static_cast<std::byte>(sample >> 8 & 0xFF);
+    }
+    Bytes bytes() const { return m_bytes; }
+
+private:
+    unsigned m_channels;
+    std::vector<std::byte> m_bytes;
 };
 
-// SDL's ADPCM decoders give 16-bit samples, which then take the PCM road. Without
-// SDL, an ADPCM file is one the player cannot play.
-std::vector<float> decodeAdpcm(const Chunks& chunks)
+int clampToInt16(std::int64_t v)
 {
-    const SdlFunctions* sdl = detail::sdl();
-    if (sdl == nullptr)
-        notPlayable();
-    const std::vector<Uint8> file = cleanFile(chunks);
-    SDL_AudioSpec spec{};
-    WavBuffer wav{*sdl};
-    SDL_RWops* source = sdl->rwFromConstMem(file.data(), static_cast<int>(file.size()));
-    if (source == nullptr || sdl->loadWavRw(source, 1, &spec, &wav.data, &wav.size) == nullptr)
-        notPlayable();
-    if (spec.format != AUDIO_S16LSB || spec.channels == 0 || spec.channels > kMaxChannels ||
-        spec.freq <= 0)
-        notPlayable();
-    const Format decoded{kPcm, spec.channels, static_cast<std::uint32_t>(spec.freq), 16};
-    return resample(Samples(std::as_bytes(std::span(wav.data, wav.size)), decoded), decoded.rate);
+    return static_cast<int>(std::clamp<std::int64_t>(v, -32768, 32767));
+}
+
+constexpr int kImaIndexChange[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
+constexpr int kImaSteps[] = {
+    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,
+    25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,
+    88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,   253,   279,
+    307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,   876,   963,
+    1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749,  3024,  3327,
+    3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493,  10442, 11487,
+    12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+constexpr int kImaLastIndex = 88;
+static_assert(std::size(kImaSteps) == kImaLastIndex + 1);
+
+struct ImaChannel {
+    int sample;
+    int index;
+
+    // The difference is summed from halved steps, as encoders compute it, not multiplied.
+    int next(unsigned code)
+    {
+        const int step = kImaSteps[index];
+        int difference = step >> 3;
+        if (code & 4)
+            difference += step;
+        if (code & 2)
+            difference += step >> 1;
+        if (code & 1)
+            difference += step >> 2;
+        sample = clampToInt16(code & 8 ? sample - difference : sample + difference);
+        index = std::clamp(index + kImaIndexChange[code], 0, kImaLastIndex);
+        return sample;
+    }
+};
+
+// Per block: each channel's first sample and step index, then words of 8 samples, one
+// word per channel in turn, the low nibble of each byte first.
+void decodeImaBlock(Bytes block, std::size_t frames, const Format& format, Pcm16& out, std::size_t first)
+{
+    const unsigned channels = format.channels;
+    std::array<ImaChannel, kMaxChannels> state{};
+    for (unsigned c = 0; c < channels; ++c) {
+        // An index beyond the table is taken as its last, as decoders commonly do.
+        state[c] = {s16(block, 4 * c), std::min<int>(u8(block, 4 * c + 2), kImaLastIndex)};
+        out.set(first, c, state[c].sample);
+    }
+    for (std::size_t frame = 1; frame < frames; ++frame) {
+        const std::size_t k = frame - 1;
+        for (unsigned c = 0; c < channels; ++c) {
+            const std::size_t at = 4 * channels * (1 + k / 8) + 4 * c + k % 8 / 2;
+            const unsigned byte = u8(block, at);
+            out.set(first + frame, c, state[c].next(k % 2 == 0 ? byte & 0x0F : byte >> 4));
+        }
+    }
+}
+
+constexpr int kMsAdaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614,
+                                   768, 614, 512, 409, 307, 230, 230, 230};
+constexpr int kMsMinStep = 16;
+constexpr int kMsMaxStep = 0xFFFF;  // the step is a 16-bit value
+
+struct MsChannel {
+    int coefficient1;
+    int coefficient2;
+    int step;
+    int sample1;  // the latest sample
+    int sample2;  // the one before
+
+    int next(unsigned code)
+    {
+        const std::int64_t predicted =
+            (std::int64_t{sample1} * coefficient1 + std::int64_t{sample2} * coefficient2) / 256;
+        const int error = code >= 8 ? static_cast<int>(code) - 16 : static_cast<int>(code);
+        const int sample = clampToInt16(predicted + std::int64_t{error} * step);
+        step = std::clamp(kMsAdaptation[code] * step / 256, kMsMinStep, kMsMaxStep);
+        sample2 = sample1;
+        sample1 = sample;
+        return sample;
+    }
+};
+
+// Per block: each channel's predictor, then step, then two samples, the later one first;
+// then 4-bit codes across the channels in turn, the high nibble of each byte first.
+void decodeMsBlock(Bytes block, std::size_t frames, const Format& format, Pcm16& out, std::size_t first)
+{
+    const unsigned channels = format.channels;
+    std::array<MsChannel, kMaxChannels> state{};
+    for (unsigned c = 0; c < channels; ++c) {
+        const std::size_t predictor = u8(block, c);
+        if (predictor >= format.coefficients.size() / 4)
+            notPlayable();
+        state[c] = {s16(format.coefficients, 4 * predictor), s16(format.coefficients, 4 * predictor + 2),
+                    s16(block, channels + 2 * c), s16(block, 3 * channels + 2 * c),
+                    s16(block, 5 * channels + 2 * c)};
+        out.set(first, c, state[c].sample2);
+        out.set(first + 1, c, state[c].sample1);
+    }
+    for (std::size_t frame = 2; frame < frames; ++frame) {
+        for (unsigned c = 0; c < channels; ++c) {
+            const std::size_t code = (frame - 2) * channels + c;
+            const unsigned byte = u8(block, 7 * channels + code / 2);
+            out.set(first + frame, c, state[c].next(code % 2 == 0 ? byte >> 4 : byte & 0x0F));
+        }
+    }
+}
+
+Pcm16 decodeAdpcm(Bytes data, const Format& format)
+{
+    std::size_t frames = 0;
+    for (std::size_t at = 0; at < data.size(); at += format.blockAlign)
+        frames += adpcmFrames(format, data.size() - at);
+    Pcm16 out(frames, format.channels);
+    std::size_t first = 0;
+    for (std::size_t at = 0; at < data.size(); at += format.blockAlign) {
+        const Bytes block = data.subspan(at, std::min<std::size_t>(format.blockAlign, data.size() - at));
+        const std::size_t blockFrames = adpcmFrames(format, block.size());
+        if (blockFrames == 0)
+            break;
+        if (format.tag == kImaAdpcm)
+            decodeImaBlock(block, blockFrames, format, out, first);
+        else
+            decodeMsBlock(block, blockFrames, format, out, first);
+        first += blockFrames;
+    }
+    return out;
 }
 
 }  // namespace
@@ -372,8 +523,10 @@ std::vector<float> decodeWav(Bytes bytes)
 {
     const Chunks chunks = findChunks(bytes);
     const Format format = checkFormat(chunks.fmt, chunks.data.size());
-    if (format.tag == kImaAdpcm || format.tag == kMsAdpcm)
-        return decodeAdpcm(chunks);
+    if (format.tag == kImaAdpcm || format.tag == kMsAdpcm) {
+        const Pcm16 pcm = decodeAdpcm(chunks.data, format);
+        return resample(Samples(pcm.bytes(), {kPcm, format.channels, format.rate, 16, 0, 0, {}}), format.rate);
+    }
     return resample(Samples(chunks.data, format), format.rate);
 }
 

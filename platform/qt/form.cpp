@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include <utility>
+
 #include "platform/application.h"
 #include "platform/qt/widgets.h"
 
@@ -23,6 +25,7 @@ public:
     ~FormWindow() override { QObject::disconnect(focusTracking); }
 
     std::function<void()> onShow;
+    std::function<void()> buildControls;  // until the first show
     QPointer<QPushButton> defaultButton;
     bool placed = false;
     bool dialogBorder = false;
@@ -183,6 +186,8 @@ detail::ContainerImpl& TForm::containerImpl() const
 
 void TForm::show()
 {
+    if (std::function<void()> build = std::exchange(m_impl->window()->buildControls, nullptr))
+        build();
     detail::FormWindow* top = m_impl->window();
     if (!top->isVisible()) {
         if (!top->placed) {
@@ -225,6 +230,11 @@ void TForm::onShow(std::function<void()> handler)
 void TForm::setDefaultButton(TButton* button)
 {
     m_impl->setDefaultButton(button ? button->impl().as<QPushButton>() : nullptr);
+}
+
+void TForm::buildControlsOnFirstShow(std::function<void()> build)
+{
+    m_impl->window()->buildControls = std::move(build);
 }
 
 }  // namespace platform

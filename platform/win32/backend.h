@@ -276,6 +276,7 @@ public:
     void close();
     bool visible() const;
     std::function<void()> onShow;
+    std::function<void()> buildControls;  // until the first show
 
     void setDefaultButton(ButtonImpl* button);
     // After a menu bar came or went: the client area keeps its size.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 #include "platform/application.h"
 #include "platform/win32/backend.h"
@@ -383,7 +384,17 @@ TForm::TForm(const FormSpec& spec) : m_impl(std::make_unique<detail::FormImpl>(*
 
 TForm::~TForm() = default;
 
-void TForm::show() { m_impl->show(); }
+void TForm::show()
+{
+    if (std::function<void()> build = std::exchange(m_impl->buildControls, nullptr))
+        build();
+    m_impl->show();
+}
+
+void TForm::buildControlsOnFirstShow(std::function<void()> build)
+{
+    m_impl->buildControls = std::move(build);
+}
 void TForm::hide() { m_impl->hide(); }
 void TForm::close() { m_impl->close(); }
 bool TForm::visible() const { return m_impl->visible(); }

@@ -1,25 +1,20 @@
 // Finds a file by the name the game asks for, in whatever letter case it was saved.
 #include "platform/file_lookup.h"
 
+#include "platform/file_system.h"
+
 #include <cstddef>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 
 namespace platform {
 
 namespace {
 
-std::filesystem::path pathOf(const std::string& utf8)
-{
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string utf8Of(const std::filesystem::path& path)
-{
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
+#ifdef _WIN32
+constexpr const char* kSeparators = "/\\";
+#else
+constexpr const char* kSeparators = "/";
+#endif
 
 // The code point that starts at text[at], moving at past it; a byte that starts no
 // two-byte sequence is taken as it is, which is all the folding below needs.
@@ -57,20 +52,17 @@ bool equalIgnoringCase(const std::string& a, const std::string& b)
 
 std::string findFile(const std::string& name)
 {
-    std::error_code error;
-    const std::filesystem::path path = pathOf(name);
-    if (name.empty() || std::filesystem::exists(path, error))
+    if (name.empty() || detail::entryKind(name) != detail::EntryKind::none)
         return name;
 
-    const std::string wanted = utf8Of(path.filename());
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    const std::size_t cut = name.find_last_of(kSeparators);
+    const std::string wanted = cut == std::string::npos ? name : name.substr(cut + 1);
+    const std::string folder = cut == std::string::npos ? "." : cut == 0 ? name.substr(0, 1) : name.substr(0, cut);
+    if (wanted.empty())
+        return name;
     std::optional<std::string> found;
-    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-        const std::string candidate = utf8Of(entry->path().filename());
-        if (!equalIgnoringCase(candidate, wanted) || (found && *found <= candidate))
-            continue;
-        std::error_code typeError;
-        if (!entry->is_directory(typeError))
+    for (const std::string& candidate : detail::fileNamesIn(folder)) {
+        if (equalIgnoringCase(candidate, wanted) && (!found || candidate < *found))
             found = candidate;
     }
     if (!found)

@@ -27,6 +27,11 @@ protected:
         m_folder = fs::temp_directory_path() / ("file_lookup_test-" + std::to_string(std::random_device{}()));
         fs::create_directory(m_folder);
         fs::current_path(m_folder);
+        // Where the file system ignores letter case (Windows), the name as asked opens the
+        // file itself and is what the look-up gives back.
+        make({"case-probe"});
+        m_foldsCase = fs::exists("CASE-PROBE");
+        fs::remove("case-probe");
     }
     void TearDown() override
     {
@@ -44,6 +49,8 @@ protected:
                 std::ofstream(pathOf(name)) << name;
         }
     }
+
+    bool m_foldsCase = false;
 
 private:
     fs::path m_before;
@@ -73,7 +80,7 @@ TEST_F(FileLookup, FindsTheNameInAnyLetterCase)
     for (const LookupCase& c : cases) {
         SCOPED_TRACE(c.what);
         make(c.there);
-        EXPECT_EQ(platform::findFile(c.asked), c.found);
+        EXPECT_EQ(platform::findFile(c.asked), m_foldsCase ? c.asked : c.found);
         for (const fs::directory_entry& entry : fs::directory_iterator("."))
             fs::remove_all(entry.path());
     }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <regex>
+#include <set>
 
 #include "platform/application.h"
 #include "platform/controls.h"
@@ -656,6 +657,20 @@ TEST(MediaPlayer, PlaysToTheEndGoesOnWhenAskedAgainAndRewindsAfterTheEnd)
         samples.push_back(static_cast<std::int16_t>(-((i % 100) * 300 - 15000)));
     }
     writeWav(file, samples);
+    // Under the test run's capture, each opening of the device writes a new WAV file into
+    // the capture's folder (Wine maps the Unix root to Z:); those from before are not ours.
+    const char* captured = std::getenv("SDV_WINE_AUDIO_FILE");
+    const std::filesystem::path captureFolder =
+        captured ? std::filesystem::path(std::string("Z:") + captured).parent_path() : std::filesystem::path();
+    const auto captureFiles = [&] {
+        std::set<std::filesystem::path> files;
+        if (!captureFolder.empty())
+            for (const auto& entry : std::filesystem::directory_iterator(captureFolder))
+                files.insert(entry.path());
+        return files;
+    };
+    const std::set<std::filesystem::path> before = captureFiles();
+
     TMediaPlayer player;
     player.setFileName(file.string());
     player.open();
@@ -668,14 +683,20 @@ TEST(MediaPlayer, PlaysToTheEndGoesOnWhenAskedAgainAndRewindsAfterTheEnd)
     EXPECT_TRUE(player.playing());
     EXPECT_TRUE(driver::pumpUntil([&] { return !player.playing(); }));
 
-    // Under the test run's capture, what reached the device is the file's sound, twice.
-    const char* captured = std::getenv("SDV_WINE_AUDIO_FILE");
+    // What reached the device is the file's sound, twice.
     if (captured == nullptr)
         return;
     player.close();  // the device closes with the player, and the capture file is complete
-    std::ifstream in(captured, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_GT(bytes.size(), 44u) << captured;
+    std::vector<char> bytes;
+    for (const std::filesystem::path& name : captureFiles()) {
+        if (before.count(name) != 0)
+            continue;
+        std::ifstream in(name, std::ios::binary);
+        std::vector<char> more((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (more.size() > 44)
+            bytes.insert(bytes.end(), more.begin() + (bytes.empty() ? 0 : 44), more.end());
+    }
+    ASSERT_GT(bytes.size(), 44u) << "nothing captured in " << captureFolder;
     const std::size_t data = bytes.size() - 44;
     ASSERT_GE(data, 2 * samples.size() * 2);
     const auto* played = reinterpret_cast<const std::int16_t*>(bytes.data() + 44);

@@ -1,23 +1,37 @@
-// An X client that starts a program on a fresh Xvfb and measures it from outside:
-// time to the first painted frame, memory once settled, the cost of idling, and
-// the time from a synthetic click on a tile to the repaint of both cells.
+// An X client that starts a program and measures it from outside: time to the first
+// painted frame, the CPU it took to get there, memory once settled, the cost of
+// idling before and after input, and the time from a synthetic click on a tile to
+// the repaint of both cells.
 //
-//   xbench run --label NAME [options] -- program [args...]
-//       prints one line of key=value results
-//   xbench table FILE [BASELINE...]
-//       prints median and min-max of every metric per label, with ratios
+//   xbench serve DIR
+//       starts an X server and a session bus for it, writes DIR/session, and keeps
+//       both (and whatever the bus starts) until it is stopped with SIGTERM
+//   xbench run --label NAME [--session DIR] [options] -- program [args...]
+//       prints one line of key=value results; without --session, on an X server of
+//       its own and without a session bus
+//   xbench table FILE [--labels LABEL,...] [BASELINE...]
+//       prints median and min-max of every metric per label (or of those
+//       labels only), with ratios to the baselines
 //
 // Definitions:
 //   first paint  the first damage on the screen inside the program's top-level
 //                window after that window's MapNotify (damage is tracked on the
 //                root window, so every drawing the program does is seen, whether
 //                it lands in the top-level window or in a child window)
+//   CPU          time on a core summed over every thread of the program and of the
+//                processes it starts, from schedstat (nanoseconds; a thread's time
+//                is kept once it has been seen, so one that ends still counts)
+//   wake-ups     voluntary and involuntary context switches of those threads
 //   settled      at least --settle-min ms after the first paint and no damage
 //                inside the window for --settle-quiet ms
-//   idle         --idle ms right after settling, with no input
+//   idle         --idle ms right after settling, with no input, and --idle-after ms
+//                once the input steps are done and the window has been quiet for 1 s
 //   click        XTest press and release at the centre of a cell; the latency runs
 //                from just before the press to the moment the damage received
 //                since then covers both the clicked cell and the hole's cell
+//   own PSS      proportional set size with each page shared only among the run's
+//                own processes: the program's, its X server's and its session
+//                bus's (read from pagemap, so it needs root; "-" without)
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -25,9 +39,12 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -36,16 +53,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -53,6 +71,7 @@ namespace {
 // ---------------------------------------------------------------- processes
 
 pid_t g_xvfb = -1;
+pid_t g_bus = -1;
 pid_t g_child = -1;  // also the id of its process group
 
 double nowMs()
@@ -62,6 +81,52 @@ double nowMs()
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
+// Every live process by its parent, from /proc.
+std::multimap<pid_t, pid_t> childrenByParent()
+{
+    std::multimap<pid_t, pid_t> children;
+    DIR* d = opendir("/proc");
+    if (!d)
+        return children;
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] < '0' || e->d_name[0] > '9')
+            continue;
+        std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
+        std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        auto close = all.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        char state = 0;
+        int parent = 0;
+        if (std::sscanf(all.c_str() + close + 1, " %c %d", &state, &parent) == 2 && state != 'Z')
+            children.emplace(parent, std::atoi(e->d_name));
+    }
+    closedir(d);
+    return children;
+}
+
+// The live descendants of `root`, and `root` itself when asked.
+std::vector<pid_t> treeOf(pid_t root, bool withRoot)
+{
+    auto children = childrenByParent();
+    std::vector<pid_t> tree{root};
+    for (size_t i = 0; i < tree.size(); ++i) {
+        auto [from, to] = children.equal_range(tree[i]);
+        for (auto it = from; it != to; ++it)
+            tree.push_back(it->second);
+    }
+    if (!withRoot)
+        tree.erase(tree.begin());
+    return tree;
+}
+
+void waitGone(pid_t pid, double ms)
+{
+    for (double end = nowMs() + ms; nowMs() < end; usleep(10'000))
+        if (waitpid(pid, nullptr, WNOHANG) != 0)
+            return;
+}
+
 void reap(pid_t pid, bool group)
 {
     if (pid <= 0)
@@ -69,23 +134,44 @@ void reap(pid_t pid, bool group)
     if (group)
         kill(-pid, SIGTERM);
     kill(pid, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-        if (waitpid(pid, nullptr, WNOHANG) != 0)
-            break;
-        usleep(10'000);
-    }
+    waitGone(pid, 1000);
     if (group)
         kill(-pid, SIGKILL);
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, WNOHANG);
 }
 
+// Ends what is left below us but `keep` (we are a subreaper, so the orphans of our
+// children land here) and collects them.
+void endDescendants(pid_t keep)
+{
+    auto left = [keep] {
+        auto tree = treeOf(getpid(), false);
+        tree.erase(std::remove(tree.begin(), tree.end(), keep), tree.end());
+        return tree;
+    };
+    for (int sig : {SIGTERM, SIGKILL}) {
+        auto pids = left();
+        if (pids.empty())
+            return;
+        for (pid_t p : pids)
+            kill(p, sig);
+        for (double end = nowMs() + 1000; nowMs() < end && !left().empty(); usleep(10'000))
+            while (waitpid(-1, nullptr, WNOHANG) > 0) {
+            }
+    }
+}
+
 void cleanUp()
 {
-    pid_t child = g_child, xvfb = g_xvfb;
-    g_child = g_xvfb = -1;
+    pid_t child = g_child, bus = g_bus, xvfb = g_xvfb;
+    g_child = g_bus = g_xvfb = -1;
     reap(child, true);
+    reap(bus, false);  // the services it started end with it
+    endDescendants(xvfb);
     reap(xvfb, false);
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
 }
 
 [[noreturn]] void fail(const std::string& why)
@@ -105,6 +191,8 @@ void onSignal(int sig)
         kill(-g_child, SIGKILL);
         kill(g_child, SIGKILL);
     }
+    if (g_bus > 0)
+        kill(g_bus, SIGKILL);
     if (g_xvfb > 0)
         kill(g_xvfb, SIGKILL);
     _exit(sig == SIGALRM ? 3 : 128 + sig);
@@ -115,47 +203,69 @@ int xIoError(Display*)
     fail("the X server went away");
 }
 
-// Starts Xvfb and returns its display name, e.g. ":7".
-std::string startXvfb()
+// Reads one line from fd until the deadline (for what a child prints at start-up).
+std::string readLine(int fd, double ms, const char* what)
+{
+    std::string line;
+    double deadline = nowMs() + ms;
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        int left = static_cast<int>(deadline - nowMs());
+        if (left <= 0)
+            fail(std::string(what) + " did not start in time");
+        if (poll(&p, 1, left) <= 0)
+            continue;
+        char c;
+        ssize_t n = read(fd, &c, 1);
+        if (n <= 0)
+            fail(std::string(what) + " did not start");
+        if (c == '\n')
+            return line;
+        line += c;
+    }
+}
+
+// Starts a child with stdio on /dev/null that writes a line to the pipe at
+// start-up, and returns that line.
+std::string spawnReporting(pid_t& pid, const char* what, const std::vector<std::string>& args,
+                           const std::string& fdArgPrefix)
 {
     int fds[2];
     if (pipe(fds) != 0)
         fail("pipe");
-    g_xvfb = fork();
-    if (g_xvfb < 0)
+    pid = fork();
+    if (pid < 0)
         fail("fork");
-    if (g_xvfb == 0) {
+    if (pid == 0) {
         close(fds[0]);
         int null = open("/dev/null", O_RDWR);
         dup2(null, 0);
         dup2(null, 1);
         dup2(null, 2);
         setpgid(0, 0);
-        std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+        std::vector<std::string> all = args;
+        all.push_back(fdArgPrefix + std::to_string(fds[1]));
+        std::vector<char*> argv;
+        for (std::string& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     close(fds[1]);
-    std::string number;
-    double deadline = nowMs() + 10'000;
-    for (;;) {
-        pollfd p{fds[0], POLLIN, 0};
-        int left = static_cast<int>(deadline - nowMs());
-        if (left <= 0)
-            fail("Xvfb did not report its display");
-        if (poll(&p, 1, left) <= 0)
-            continue;
-        char c;
-        ssize_t n = read(fds[0], &c, 1);
-        if (n <= 0)
-            fail("Xvfb did not start");
-        if (c == '\n')
-            break;
-        number += c;
-    }
+    std::string line = readLine(fds[0], 10'000, what);
     close(fds[0]);
-    return ":" + number;
+    return line;
+}
+
+// Starts Xvfb and returns its display name, e.g. ":7".
+std::string startXvfb()
+{
+    // -noreset: the server keeps what its clients left on it (a desktop's does too).
+    return ":" + spawnReporting(g_xvfb, "Xvfb",
+                                {"Xvfb", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                                 "-noreset", "-displayfd"},
+                                "");
 }
 
 // ---------------------------------------------------------------- /proc
@@ -187,64 +297,198 @@ std::vector<std::string> tasksOf(pid_t pid)
     return tasks;
 }
 
-struct Usage {
-    double cpuTicksMs = 0;  // utime + stime of the whole process, from stat
-    double cpuRunMs = 0;    // time on CPU summed over the live threads, from schedstat
-    long switches = 0;      // voluntary + involuntary, summed over the live threads
-    int threads = 0;
-    std::map<std::string, long> switchesByThread;  // by thread id and name
+// What every thread of a set of processes has used, kept per thread from the last
+// time it was seen: a thread that ends between two looks keeps what it had then.
+class Threads {
+public:
+    void look(const std::vector<pid_t>& pids)
+    {
+        for (pid_t pid : pids)
+            for (const std::string& task : tasksOf(pid)) {
+                std::ifstream sched(task + "/schedstat");
+                double ns = 0;
+                if (!(sched >> ns))
+                    continue;  // gone meanwhile
+                Thread& t = m_seen[task.substr(6)];  // "PID/task/TID"
+                t.cpuMs = std::max(t.cpuMs, ns / 1e6);
+                auto status = readKeyed(task + "/status");
+                t.switches = std::max(t.switches, status["voluntary_ctxt_switches"] +
+                                                      status["nonvoluntary_ctxt_switches"]);
+                // Read every time: the first look may come before the exec.
+                std::ifstream comm(task + "/comm");
+                std::string name;
+                if (std::getline(comm, name) && !name.empty()) {
+                    for (char& c : name)
+                        if (c == ' ' || c == ',' || c == '=' || c == ';' || c == ':')
+                            c = '_';
+                    t.name = name;
+                }
+            }
+    }
+
+    struct Totals {
+        double cpuMs = 0;
+        long switches = 0;
+        std::map<std::string, long> switchesByThread;  // by "PID/task/TID"
+    };
+    Totals totals() const
+    {
+        Totals sum;
+        for (const auto& [id, t] : m_seen) {
+            sum.cpuMs += t.cpuMs;
+            sum.switches += t.switches;
+            sum.switchesByThread[id] = t.switches;
+        }
+        return sum;
+    }
+
+    // The threads that switched between two totals, as name:count;...; "none" when none did.
+    std::string wakers(const Totals& before, const Totals& after) const
+    {
+        std::map<std::string, long> byName;
+        for (const auto& [id, n] : after.switchesByThread) {
+            auto was = before.switchesByThread.find(id);
+            long d = n - (was == before.switchesByThread.end() ? 0 : was->second);
+            if (d > 0)
+                byName[m_seen.at(id).name] += d;
+        }
+        std::string list;
+        for (const auto& [name, d] : byName)
+            list += (list.empty() ? "" : ";") + name + ":" + std::to_string(d);
+        return list.empty() ? "none" : list;
+    }
+
+private:
+    struct Thread {
+        double cpuMs = 0;
+        long switches = 0;
+        std::string name;
+    };
+    std::map<std::string, Thread> m_seen;
 };
 
-Usage usageOf(pid_t pid)
+// Threads now alive in the processes, for the threads count.
+size_t liveThreads(const std::vector<pid_t>& pids)
 {
-    Usage u;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    auto close = all.rfind(')');
-    if (close != std::string::npos) {
-        std::istringstream fields(all.substr(close + 2));
-        std::vector<std::string> f;
-        std::string s;
-        while (fields >> s)
-            f.push_back(s);
-        // Fields from the state on: utime is the 12th and stime the 13th after it.
-        if (f.size() > 12)
-            u.cpuTicksMs = (std::atof(f[11].c_str()) + std::atof(f[12].c_str())) * 1000.0 /
-                           sysconf(_SC_CLK_TCK);
-    }
-    for (const std::string& task : tasksOf(pid)) {
-        auto status = readKeyed(task + "/status");
-        const long n = status["voluntary_ctxt_switches"] + status["nonvoluntary_ctxt_switches"];
-        u.switches += n;
-        std::ifstream comm(task + "/comm");
-        std::string name;
-        std::getline(comm, name);
-        for (char& c : name)
-            if (c == ' ' || c == ',' || c == '=')
-                c = '_';
-        u.switchesByThread[name + "#" + task.substr(task.rfind('/') + 1)] = n;
-        std::ifstream sched(task + "/schedstat");
-        double ns = 0;
-        if (sched >> ns)
-            u.cpuRunMs += ns / 1e6;
-        ++u.threads;
-    }
-    return u;
+    size_t n = 0;
+    for (pid_t pid : pids)
+        n += tasksOf(pid).size();
+    return n;
 }
 
-// The threads that switched while idling, as name:count,...; "none" when none did.
-std::string wakers(const Usage& before, const Usage& after)
-{
-    std::string list;
-    for (const auto& [thread, n] : after.switchesByThread) {
-        auto was = before.switchesByThread.find(thread);
-        long d = n - (was == before.switchesByThread.end() ? 0 : was->second);
-        if (d > 0)
-            list += (list.empty() ? "" : ";") + thread.substr(0, thread.find('#')) + ":" + std::to_string(d);
-    }
-    return list.empty() ? "none" : list;
-}
+// ---------------------------------------------------------------- pages
 
+// Physical pages mapped by processes, counted from pagemap, for a PSS whose pages are
+// shared only among the processes given. Needs CAP_SYS_ADMIN to see frame numbers.
+class Pages {
+public:
+    Pages() { findZeroPages(); }
+
+    // Counts the pages the process maps (and lists them in `mine`); false when the
+    // frames cannot be seen.
+    bool add(pid_t pid, std::vector<std::uint64_t>* mine = nullptr)
+    {
+        std::string proc = "/proc/" + std::to_string(pid);
+        int pagemap = open((proc + "/pagemap").c_str(), O_RDONLY);
+        if (pagemap < 0)
+            return false;
+        bool seen = true;
+        std::ifstream smaps(proc + "/smaps");
+        std::string line;
+        std::uint64_t start = 0, end = 0;
+        bool skip = false;
+        std::vector<std::uint64_t> entries;
+        while (std::getline(smaps, line)) {
+            unsigned long long a = 0, b = 0;
+            auto space = line.find(' ');
+            if (space != std::string::npos && line.find('-') < space &&
+                std::sscanf(line.c_str(), "%llx-%llx", &a, &b) == 2) {
+                start = a;
+                end = b;
+                // Frames the kernel maps itself, which smaps does not count.
+                skip = line.find("[vvar") != std::string::npos || line.find("[vsyscall]") != std::string::npos;
+                continue;
+            }
+            if (line.rfind("Rss:", 0) != 0 || skip || std::atol(line.c_str() + 4) == 0)
+                continue;
+            const std::uint64_t page = 4096;
+            for (std::uint64_t at = start; at < end;) {
+                std::uint64_t n = std::min<std::uint64_t>((end - at) / page, 1 << 16);
+                entries.resize(n);
+                ssize_t got = pread(pagemap, entries.data(), n * 8, static_cast<off_t>(at / page * 8));
+                if (got <= 0)
+                    break;
+                for (ssize_t i = 0; i < got / 8; ++i) {
+                    const std::uint64_t e = entries[i];
+                    if (!(e >> 63 & 1))
+                        continue;  // not present
+                    const std::uint64_t frame = e & ((1ULL << 55) - 1);
+                    if (frame == 0) {
+                        seen = false;
+                        continue;
+                    }
+                    if (isZero(frame))
+                        continue;
+                    ++m_count[frame];
+                    if (mine)
+                        mine->push_back(frame);
+                }
+                at += static_cast<std::uint64_t>(got / 8) * page;
+            }
+        }
+        close(pagemap);
+        return seen;
+    }
+
+    // kB of PSS of these frames' mappings, each divided among every mapping added.
+    double pssKb(const std::vector<std::uint64_t>& frames) const
+    {
+        double pages = 0;
+        for (std::uint64_t f : frames)
+            pages += 1.0 / m_count.at(f);
+        return pages * 4;
+    }
+
+private:
+    // The zero pages (the small one and, where there is one, the huge one) are mapped
+    // everywhere and counted nowhere; find their frames by reading unwritten memory.
+    void findZeroPages()
+    {
+        const size_t huge = 2 << 20;
+        void* area = mmap(nullptr, 2 * huge, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (area == MAP_FAILED)
+            return;
+        auto* small = static_cast<volatile char*>(area);
+        auto* aligned = reinterpret_cast<volatile char*>(
+            (reinterpret_cast<std::uintptr_t>(area) + huge) & ~(std::uintptr_t(huge) - 1));
+        madvise(const_cast<char*>(aligned), huge, MADV_HUGEPAGE);
+        (void)small[0];
+        (void)aligned[0];
+        int pagemap = open("/proc/self/pagemap", O_RDONLY);
+        for (volatile char* p : {small, aligned}) {
+            std::uint64_t e = 0;
+            if (pagemap >= 0 &&
+                pread(pagemap, &e, 8, static_cast<off_t>(reinterpret_cast<std::uintptr_t>(p) / 4096 * 8)) == 8 &&
+                (e >> 63 & 1) && (e & ((1ULL << 55) - 1)))
+                m_zero.push_back(e & ((1ULL << 55) - 1));
+        }
+        if (pagemap >= 0)
+            close(pagemap);
+        munmap(area, 2 * huge);
+        if (m_zero.size() == 2 && m_zero[1] == m_zero[0])
+            m_zero.pop_back();
+    }
+    bool isZero(std::uint64_t frame) const
+    {
+        if (!m_zero.empty() && frame == m_zero[0])
+            return true;
+        // The huge zero page is 512 small frames from its first.
+        return m_zero.size() == 2 && frame >= m_zero[1] && frame < m_zero[1] + 512;
+    }
+
+    std::unordered_map<std::uint64_t, std::uint32_t> m_count;
+    std::vector<std::uint64_t> m_zero;
+};
 // ---------------------------------------------------------------- X
 
 struct Rect {
@@ -309,7 +553,7 @@ public:
 
     const std::vector<Damage>& log() const { return m_log; }
 
-    // Damage inside the window since index `from`.
+    // When the last damage inside the window came; -1 before any.
     double lastDamageInWindow() const
     {
         for (auto it = m_log.rbegin(); it != m_log.rend(); ++it)
@@ -421,6 +665,7 @@ bool covered(const std::vector<Damage>& log, size_t from, const Rect& r)
 
 struct Options {
     std::string label;
+    std::string session;  // the directory `xbench serve` writes to
     std::string cwd;
     std::vector<std::string> env;
     std::vector<std::string> steps;
@@ -428,9 +673,10 @@ struct Options {
     std::string shot;
     int clientW = 0, clientH = 0;  // client area at the bottom left of the window
     int originX = -1, originY = -1;  // or an explicit offset of the client area
-    double settleMin = 2000, settleQuiet = 500, idle = 10'000, timeout = 120'000;
+    double settleMin = 2000, settleQuiet = 500, idle = 10'000, idleAfter = 5000, timeout = 120'000;
     double quiet = 250;    // quiet time after every input step
     double clickWait = 2000;  // longest wait for one click's repaint
+    bool warmUp = false;   // only start, settle and stop
 };
 
 Rect parseRect(const std::string& s)
@@ -458,11 +704,105 @@ std::string fmt(double v)
     return buf;
 }
 
+struct Session {
+    std::string display, bus, runtime;
+    pid_t pid = -1;  // the `xbench serve` above the server and the bus
+};
+
+Session readSession(const std::string& dir)
+{
+    Session s;
+    std::ifstream in(dir + "/session");
+    std::string line;
+    while (std::getline(in, line)) {
+        auto eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        if (key == "display") s.display = value;
+        else if (key == "bus") s.bus = value;
+        else if (key == "runtime") s.runtime = value;
+        else if (key == "pid") s.pid = std::atoi(value.c_str());
+    }
+    if (s.display.empty() || s.pid <= 0 || kill(s.pid, 0) != 0)
+        fail("no session running in " + dir);
+    return s;
+}
+
+// The program's environment: the same for every program, whatever the caller had.
+// A few settings of the user's pass through; the session gives the rest.
+std::vector<std::pair<std::string, std::string>> childEnvironment(const Session& s, const Options& o)
+{
+    std::vector<std::pair<std::string, std::string>> env;
+    static const char* const kKept[] = {"PATH", "HOME", "USER", "LOGNAME", "SHELL", "LANG", "LANGUAGE", "TZ"};
+    for (const char* key : kKept)
+        if (const char* v = std::getenv(key))
+            env.emplace_back(key, v);
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "LC_", 3) == 0 && std::strchr(*e, '='))
+            env.emplace_back(std::string(*e, std::strchr(*e, '=')), std::strchr(*e, '=') + 1);
+    env.emplace_back("DISPLAY", s.display);
+    if (!s.bus.empty())
+        env.emplace_back("DBUS_SESSION_BUS_ADDRESS", s.bus);
+    if (!s.runtime.empty())
+        env.emplace_back("XDG_RUNTIME_DIR", s.runtime);
+    for (const std::string& kv : o.env) {
+        auto eq = kv.find('=');
+        std::string key = kv.substr(0, eq);
+        env.erase(std::remove_if(env.begin(), env.end(), [&](const auto& p) { return p.first == key; }),
+                  env.end());
+        if (eq != std::string::npos)
+            env.emplace_back(key, kv.substr(eq + 1));
+    }
+    return env;
+}
+
+struct Memory {
+    long rss = 0, pss = 0, uss = 0, pssAnon = 0, pssFile = 0;
+};
+
+Memory memoryOf(const std::vector<pid_t>& pids)
+{
+    Memory m;
+    for (pid_t pid : pids) {
+        auto r = readKeyed("/proc/" + std::to_string(pid) + "/smaps_rollup");
+        m.rss += r["Rss"];
+        m.pss += r["Pss"];
+        m.uss += r["Private_Clean"] + r["Private_Dirty"];
+        m.pssAnon += r["Pss_Anon"];
+        m.pssFile += r["Pss_File"];
+    }
+    return m;
+}
+
+// kB of PSS of the program's processes with pages shared only among them and the
+// session's; negative when the frames cannot be seen.
+double ownPssKb(const std::vector<pid_t>& program, const std::vector<pid_t>& session)
+{
+    Pages pages;
+    std::vector<std::uint64_t> mine;
+    bool seen = true;
+    for (pid_t p : program)
+        seen = pages.add(p, &mine) && seen;
+    for (pid_t p : session)
+        seen = pages.add(p) && seen;
+    return seen ? pages.pssKb(mine) : -1;
+}
+
 int run(const Options& o)
 {
-    std::string display = startXvfb();
-    auto connection = std::make_unique<Screen>(display);
+    // Whatever the program leaves running when it daemonizes stays ours to end.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    Session session;
+    if (!o.session.empty())
+        session = readSession(o.session);
+    else
+        session.display = startXvfb();
+    auto connection = std::make_unique<Screen>(session.display);
     Screen& screen = *connection;
+    auto sessionProcesses = [&] {
+        return session.pid > 0 ? treeOf(session.pid, false) : treeOf(g_xvfb, true);
+    };
 
     // The program's path is taken from here, not from the directory it starts in.
     std::string program = o.argv[0];
@@ -473,6 +813,7 @@ int run(const Options& o)
         program = full;
         std::free(full);
     }
+    const auto env = childEnvironment(session, o);
 
     double start = nowMs();
     g_child = fork();
@@ -480,14 +821,9 @@ int run(const Options& o)
         fail("fork");
     if (g_child == 0) {
         setpgid(0, 0);
-        setenv("DISPLAY", display.c_str(), 1);
-        for (const std::string& kv : o.env) {
-            auto eq = kv.find('=');
-            if (eq == std::string::npos)
-                unsetenv(kv.c_str());
-            else
-                setenv(kv.substr(0, eq).c_str(), kv.substr(eq + 1).c_str(), 1);
-        }
+        clearenv();
+        for (const auto& [key, value] : env)
+            setenv(key.c_str(), value.c_str(), 1);
         if (!o.cwd.empty() && chdir(o.cwd.c_str()) != 0)
             _exit(126);
         int null = open("/dev/null", O_RDWR);
@@ -515,28 +851,48 @@ int run(const Options& o)
         return false;
     };
 
+    // The program's threads, looked at often enough that one ending early still counts.
+    Threads threads;
+    std::vector<pid_t> programPids{g_child};
+    double lookedAt = 0;
+    auto lookNow = [&] {
+        programPids = treeOf(g_child, true);
+        threads.look(programPids);
+        lookedAt = nowMs();
+    };
+    auto lookNowAndThen = [&](double every) {
+        if (nowMs() - lookedAt >= every) {
+            threads.look(programPids);
+            lookedAt = nowMs();
+        }
+    };
+
     // First paint.
     double firstPaint = -1;
     screen.pump(deadline, [&] {
         if (!alive())
             fail("the program exited before it painted");
-        if (!screen.window())
-            return false;
-        for (const Damage& d : screen.log())
-            if (d.at >= screen.mappedAt() && d.area.intersects(screen.windowRect())) {
-                firstPaint = d.at;
-                return true;
-            }
+        if (screen.window())
+            for (const Damage& d : screen.log())
+                if (d.at >= screen.mappedAt() && d.area.intersects(screen.windowRect())) {
+                    firstPaint = d.at;
+                    return true;
+                }
+        lookNowAndThen(10);
         return false;
     });
     if (firstPaint < 0)
         fail("no window painted within the time limit");
+    threads.look(programPids);  // at once; the scan for new processes comes after
+    lookNow();
+    const double startupCpu = threads.totals().cpuMs;
     if (const char* shot = std::getenv("XBENCH_FIRST_SHOT"))
         screen.shoot(shot);  // what the first damage left on the screen
 
     // Settle.
     auto waitQuiet = [&](double notBefore, double quietMs, double limit) {
         return screen.pump(std::min(deadline, limit), [&] {
+            lookNowAndThen(100);
             double t = nowMs();
             double last = screen.lastDamageInWindow();
             return t >= notBefore && t - std::max(last, 0.0) >= quietMs;
@@ -546,27 +902,54 @@ int run(const Options& o)
     if (!alive())
         fail("the program exited while settling");
     double settledAt = nowMs();
+    lookNow();
+    const double settleCpu = threads.totals().cpuMs;
 
-    pid_t pid = g_child;
-    auto mem = readKeyed("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    const Memory mem = memoryOf(programPids);
+    const double ownPss = ownPssKb(programPids, sessionProcesses());
     if (const char* maps = std::getenv("XBENCH_MAPS")) {
         // What the program has mapped once settled, for finding what it loads.
-        std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+        std::ifstream in("/proc/" + std::to_string(g_child) + "/smaps");
         std::ofstream out(maps);
         out << in.rdbuf();
     }
 
-    // Idle.
-    size_t idleFrom = screen.log().size();
-    Usage before = usageOf(pid);
-    screen.pump(nowMs() + o.idle, [] { return false; });
-    Usage after = usageOf(pid);
-    long idleDamage = 0;
-    for (size_t i = idleFrom; i < screen.log().size(); ++i)
-        if (screen.log()[i].area.intersects(screen.windowRect()))
-            ++idleDamage;
+    std::ostringstream out;
+    out << "label=" << o.label << (o.warmUp ? " warmup=1" : "") << " map_ms=" << fmt(screen.mappedAt() - start)
+        << " first_paint_ms=" << fmt(firstPaint - start) << " startup_cpu_ms=" << fmt(startupCpu)
+        << " settled=" << (settled ? 1 : 0) << " settle_ms=" << fmt(settledAt - start)
+        << " settle_cpu_ms=" << fmt(settleCpu) << " rss_kb=" << mem.rss << " pss_own_kb="
+        << (ownPss < 0 ? std::string("none") : std::to_string(std::lround(ownPss)))
+        << " uss_kb=" << mem.uss << " pss_kb=" << mem.pss << " pss_anon_kb=" << mem.pssAnon
+        << " pss_file_kb=" << mem.pssFile << " threads=" << liveThreads(programPids);
+
+    // Idle: no input for a while; what the threads did meanwhile.
+    auto idle = [&](const char* name, double ms) {
+        size_t from = screen.log().size();
+        lookNow();
+        auto before = threads.totals();
+        screen.pump(nowMs() + ms, [&] {
+            lookNowAndThen(100);
+            return false;
+        });
+        lookNow();
+        auto after = threads.totals();
+        long damage = 0;
+        for (size_t i = from; i < screen.log().size(); ++i)
+            if (screen.log()[i].area.intersects(screen.windowRect()))
+                ++damage;
+        out << " " << name << "_ms=" << fmt(ms) << " " << name << "_cpu_ms=" << fmt(after.cpuMs - before.cpuMs)
+            << " " << name << "_wakeups=" << (after.switches - before.switches) << " " << name
+            << "_damage=" << damage << " " << name << "_wakers=" << threads.wakers(before, after);
+    };
 
     Rect win = screen.windowRect();
+    if (!o.warmUp) {
+        idle("idle", o.idle);
+        if (!alive())
+            fail("the program exited while idling");
+        win = screen.windowRect();
+    }
     int ox = o.originX >= 0 ? o.originX : (o.clientW ? win.w - o.clientW : 0);
     int oy = o.originY >= 0 ? o.originY : (o.clientH ? win.h - o.clientH : 0);
     auto toScreen = [&](Rect r) {
@@ -578,20 +961,8 @@ int run(const Options& o)
     if (!o.shot.empty())
         screen.shoot(o.shot);
 
-    std::ostringstream out;
-    out << "label=" << o.label << " map_ms=" << fmt(screen.mappedAt() - start)
-        << " first_paint_ms=" << fmt(firstPaint - start) << " settled=" << (settled ? 1 : 0)
-        << " settle_ms=" << fmt(settledAt - start) << " pss_kb=" << mem["Pss"]
-        << " rss_kb=" << mem["Rss"] << " pss_anon_kb=" << mem["Pss_Anon"]
-        << " pss_file_kb=" << mem["Pss_File"] << " threads=" << after.threads
-        << " idle_ms=" << fmt(o.idle) << " idle_cpu_ms=" << fmt(after.cpuTicksMs - before.cpuTicksMs)
-        << " idle_run_ms=" << fmt(after.cpuRunMs - before.cpuRunMs)
-        << " idle_ctxsw=" << (after.switches - before.switches) << " idle_damage=" << idleDamage
-        << " idle_wakers=" << wakers(before, after)
-        << " window=" << win.w << "x" << win.h;
-
     // Input steps.
-    for (const std::string& step : o.steps) {
+    for (const std::string& step : o.warmUp ? std::vector<std::string>{} : o.steps) {
         auto parts = split(step, ':');
         const std::string& what = parts[0];
         if (what == "click" && parts.size() == 2) {
@@ -647,6 +1018,16 @@ int run(const Options& o)
             fail("the program exited during " + step);
     }
 
+    if (!o.warmUp && o.idleAfter > 0) {
+        // After the moves: what keeps running once the board is still.
+        waitQuiet(0, 1000, nowMs() + 10'000);
+        idle("after", o.idleAfter);
+        if (!alive())
+            fail("the program exited while idling after the steps");
+        out << " rss_end_kb=" << memoryOf(treeOf(g_child, true)).rss;
+    }
+    out << " window=" << win.w << "x" << win.h;
+
     if (std::getenv("XBENCH_TRACE"))
         for (const Damage& d : screen.log())
             std::fprintf(stderr, "damage %9.3f ms  %d,%d %dx%d\n", d.at - start, d.area.x, d.area.y,
@@ -655,6 +1036,68 @@ int run(const Options& o)
     connection.reset();  // before the server goes
     cleanUp();
     return 0;
+}
+
+// ---------------------------------------------------------------- serve
+
+volatile sig_atomic_t g_stop = 0;
+
+void onStop(int)
+{
+    g_stop = 1;
+}
+
+// An X server and a session bus that live across launches, as a desktop's do.
+int serve(const std::string& dir)
+{
+    // The bus starts services that leave it (the accessibility bus): they are ours.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    struct sigaction stop {};
+    stop.sa_handler = onStop;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(sig, &stop, nullptr);
+
+    const std::string display = startXvfb();
+    setenv("DISPLAY", display.c_str(), 1);
+    std::string runtime;
+    if (const char* r = std::getenv("XDG_RUNTIME_DIR")) {
+        runtime = r;
+    } else {
+        runtime = dir + "/runtime";
+        if (mkdir(runtime.c_str(), 0700) != 0 && errno != EEXIST)
+            fail("cannot make " + runtime);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
+    const std::string bus = spawnReporting(g_bus, "the session bus", {"dbus-daemon", "--session", "--nofork"},
+                                           "--print-address=");
+    const std::string file = dir + "/session";
+    {
+        std::ofstream f(file + ".new");
+        f << "display=" << display << "\nbus=" << bus << "\nruntime=" << runtime << "\npid=" << getpid() << "\n";
+        if (!f)
+            fail("cannot write " + file);
+    }
+    if (rename((file + ".new").c_str(), file.c_str()) != 0)
+        fail("cannot write " + file);
+
+    // Collect what ends until told to stop, or until the server or the bus goes.
+    int code = 0;
+    while (!g_stop) {
+        int status = 0;
+        pid_t p = waitpid(-1, &status, WNOHANG);
+        if (p == g_xvfb || p == g_bus) {
+            std::fprintf(stderr, "xbench: the %s of %s ended\n", p == g_xvfb ? "X server" : "session bus",
+                         dir.c_str());
+            (p == g_xvfb ? g_xvfb : g_bus) = -1;
+            code = 1;
+            break;
+        }
+        if (p <= 0)
+            poll(nullptr, 0, 200);
+    }
+    unlink(file.c_str());
+    cleanUp();
+    return code;
 }
 
 // ---------------------------------------------------------------- table
@@ -666,48 +1109,72 @@ double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-int table(const std::string& path, const std::vector<std::string>& baselines)
+std::string num(double x)
 {
-    // label -> metric -> samples; click metrics pool every click of every run.
-    std::map<std::string, std::map<std::string, std::vector<double>>> data;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, std::fabs(x) >= 100 ? "%.0f" : "%.3g", x);
+    return buf;
+}
+
+using Samples = std::map<std::string, std::map<std::string, std::vector<double>>>;  // label, metric
+
+int table(const std::string& path, const std::vector<std::string>& baselines, const std::vector<std::string>& only)
+{
+    // Click metrics pool every click of every run; warm-up launches are kept apart.
+    Samples data, warmUps;
     std::vector<std::string> labels;
+    std::map<std::string, std::map<std::string, std::map<std::string, long>>> wakers;  // label, idle, thread
     std::ifstream in(path);
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
-        std::string field, label;
+        std::string field;
         std::map<std::string, std::string> kv;
         while (fields >> field) {
             auto eq = field.find('=');
             if (eq != std::string::npos)
                 kv[field.substr(0, eq)] = field.substr(eq + 1);
         }
-        label = kv["label"];
+        const std::string label = kv["label"];
         if (label.empty())
             continue;
-        if (std::find(labels.begin(), labels.end(), label) == labels.end())
+        const bool warmUp = kv.count("warmup") != 0;
+        if (!only.empty() && std::find(only.begin(), only.end(), label) == only.end())
+            continue;
+        if (!warmUp && std::find(labels.begin(), labels.end(), label) == labels.end())
             labels.push_back(label);
         for (auto& [key, value] : kv) {
-            if (key == "label" || key == "window" || key == "idle_wakers")
+            if (key == "label" || key == "window" || key == "warmup")
                 continue;
+            if (key.size() > 7 && key.compare(key.size() - 7, 7, "_wakers") == 0) {
+                for (const std::string& w : split(value, ';'))
+                    if (auto colon = w.rfind(':'); colon != std::string::npos)
+                        wakers[label][key.substr(0, key.size() - 7)][w.substr(0, colon)] +=
+                            std::atol(w.c_str() + colon + 1);
+                continue;
+            }
             for (const std::string& v : split(value, ','))
                 if (v != "none")
-                    data[label][key].push_back(std::atof(v.c_str()));
+                    (warmUp ? warmUps : data)[label][key].push_back(std::atof(v.c_str()));
         }
     }
     static const std::vector<std::pair<std::string, std::string>> kMetrics = {
         {"first_paint_ms", "exec to first paint, ms"},
         {"map_ms", "exec to map, ms"},
-        {"pss_kb", "PSS, kB"},
-        {"rss_kb", "RSS, kB"},
-        {"pss_anon_kb", "PSS anonymous, kB"},
-        {"pss_file_kb", "PSS file-backed, kB"},
+        {"startup_cpu_ms", "start-up CPU to first paint, ms"},
+        {"settle_cpu_ms", "CPU to settled, ms"},
+        {"rss_kb", "RSS settled, kB"},
+        {"pss_own_kb", "PSS among own processes, kB"},
+        {"uss_kb", "USS (private), kB"},
+        {"pss_kb", "PSS machine-wide, kB"},
+        {"rss_end_kb", "RSS at the end, kB"},
         {"threads", "threads"},
-        {"idle_ms", "idle: its length, ms"},
-        {"idle_cpu_ms", "idle: CPU utime+stime, ms"},
-        {"idle_run_ms", "idle: CPU on-core (schedstat), ms"},
-        {"idle_ctxsw", "idle: context switches"},
-        {"idle_damage", "idle: damage events"},
+        {"idle_wakeups", "idle on setup: wake-ups"},
+        {"idle_cpu_ms", "idle on setup: CPU, ms"},
+        {"idle_damage", "idle on setup: repaints"},
+        {"after_wakeups", "idle after the clicks: wake-ups"},
+        {"after_cpu_ms", "idle after the clicks: CPU, ms"},
+        {"after_damage", "idle after the clicks: repaints"},
     };
     std::vector<std::pair<std::string, std::string>> metrics = kMetrics;
     std::vector<std::string> clickKeys;
@@ -720,17 +1187,12 @@ int table(const std::string& path, const std::vector<std::string>& baselines)
     for (const std::string& k : clickKeys) {
         bool misses = k.size() > 7 && k.compare(k.size() - 7, 7, "_misses") == 0;
         metrics.push_back({k, misses ? k.substr(6, k.size() - 13) + ": missed clicks (per run)"
-                                     : k.substr(6, k.size() - 9) + ": click to repaint, ms (all clicks)"});
+                                     : k.substr(6, k.size() - 9) + ": click to both cells, ms (all clicks)"});
     }
 
     auto cell = [](const std::vector<double>& v) {
         if (v.empty())
             return std::string("-");
-        auto num = [](double x) {
-            char buf[32];
-            std::snprintf(buf, sizeof buf, std::fabs(x) >= 100 ? "%.0f" : "%.3g", x);
-            return std::string(buf);
-        };
         return num(median(v)) + " [" + num(*std::min_element(v.begin(), v.end())) + "–" +
                num(*std::max_element(v.begin(), v.end())) + "]";
     };
@@ -780,18 +1242,47 @@ int table(const std::string& path, const std::vector<std::string>& baselines)
             }
         std::printf("\n");
     }
+
+    bool anyWoke = false;
+    for (const std::string& l : labels)
+        for (const auto& [idle, byThread] : wakers[l])
+            anyWoke = anyWoke || !byThread.empty();
+    if (anyWoke) {
+        std::printf("\nThreads that woke while idle, wake-ups over all runs:\n");
+        for (const std::string& l : labels)
+            for (const char* idle : {"idle", "after"}) {
+                const auto& byThread = wakers[l][idle];
+                if (byThread.empty())
+                    continue;
+                std::printf("  %s, %s:", l.c_str(), std::strcmp(idle, "idle") == 0 ? "on setup" : "after the clicks");
+                for (const auto& [thread, n] : byThread)
+                    std::printf(" %s %ld", thread.c_str(), n);
+                std::printf("\n");
+            }
+    }
+    if (!warmUps.empty()) {
+        std::printf("\nWarm-up launches, one on each fresh server before the measured ones (not in the table):\n");
+        for (const std::string& l : labels) {
+            auto& m = warmUps[l];
+            std::printf("  %s: first paint %s ms, start-up CPU %s ms, RSS %s kB\n", l.c_str(),
+                        m["first_paint_ms"].empty() ? "-" : num(median(m["first_paint_ms"])).c_str(),
+                        m["startup_cpu_ms"].empty() ? "-" : num(median(m["startup_cpu_ms"])).c_str(),
+                        m["rss_kb"].empty() ? "-" : num(median(m["rss_kb"])).c_str());
+        }
+    }
     return 0;
 }
 
 void usage()
 {
     std::fprintf(stderr,
-                 "usage: xbench run --label NAME [--cwd DIR] [--env K=V|--env K]... [--client WxH]\n"
-                 "                  [--origin X,Y] [--settle-min MS] [--settle-quiet MS] [--idle MS]\n"
-                 "                  [--timeout MS] [--shot FILE.ppm]\n"
+                 "usage: xbench serve DIR\n"
+                 "       xbench run --label NAME [--session DIR] [--warm-up] [--cwd DIR] [--env K=V|--env K]...\n"
+                 "                  [--client WxH] [--origin X,Y] [--settle-min MS] [--settle-quiet MS]\n"
+                 "                  [--idle MS] [--idle-after MS] [--timeout MS] [--shot FILE.ppm]\n"
                  "                  [--step click:X,Y | key:KEYSYM | wait:MS | measure:NAME:A:B:N]...\n"
                  "                  -- program [args...]\n"
-                 "       xbench table FILE [BASELINE-LABEL...]\n");
+                 "       xbench table FILE [--labels LABEL,...] [BASELINE-LABEL...]\n");
     std::exit(2);
 }
 
@@ -805,7 +1296,19 @@ int main(int argc, char** argv)
     if (mode == "table") {
         if (argc < 3)
             usage();
-        return table(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+        std::vector<std::string> only;
+        int first = 3;
+        if (argc > 4 && std::strcmp(argv[3], "--labels") == 0) {
+            only = split(argv[4], ',');
+            first = 5;
+        }
+        return table(argv[2], std::vector<std::string>(argv + first, argv + argc), only);
+    }
+    if (mode == "serve") {
+        if (argc != 3)
+            usage();
+        signal(SIGPIPE, SIG_IGN);
+        return serve(argv[2]);
     }
     if (mode != "run")
         usage();
@@ -824,6 +1327,8 @@ int main(int argc, char** argv)
             break;
         }
         if (a == "--label") o.label = value("--label");
+        else if (a == "--session") o.session = value("--session");
+        else if (a == "--warm-up") o.warmUp = true;
         else if (a == "--cwd") o.cwd = value("--cwd");
         else if (a == "--env") o.env.push_back(value("--env"));
         else if (a == "--step") o.steps.push_back(value("--step"));
@@ -833,6 +1338,7 @@ int main(int argc, char** argv)
         else if (a == "--settle-min") o.settleMin = std::atof(value("--settle-min").c_str());
         else if (a == "--settle-quiet") o.settleQuiet = std::atof(value("--settle-quiet").c_str());
         else if (a == "--idle") o.idle = std::atof(value("--idle").c_str());
+        else if (a == "--idle-after") o.idleAfter = std::atof(value("--idle-after").c_str());
         else if (a == "--timeout") o.timeout = std::atof(value("--timeout").c_str());
         else usage();
     }
@@ -844,6 +1350,6 @@ int main(int argc, char** argv)
     signal(SIGTERM, onSignal);
     signal(SIGPIPE, SIG_IGN);
     // A backstop beyond every wait's own deadline.
-    alarm(static_cast<unsigned>(o.timeout / 1000) + 60);
+    alarm(static_cast<unsigned>((o.timeout + o.idle + o.idleAfter) / 1000) + 60);
     return run(o);
 }

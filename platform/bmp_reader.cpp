@@ -17,15 +17,16 @@
 #include "platform/bmp_reader.h"
 
 #include "platform/exception.h"
+#include "platform/file_lookup.h"
+#include "platform/file_system.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -393,27 +394,16 @@ Picture readBmp(std::span<const std::byte> bytes)
 Picture readBmpFile(const std::string& fileName)
 {
     const auto cannotOpen = [&] { return EFOpenError("Cannot open file " + fileName); };
-    std::filesystem::path path;
-    try {
-        // From UTF-8 on every system: a narrow name would be in the ANSI code page on Windows.
-        path = std::filesystem::path(std::u8string(fileName.begin(), fileName.end()));
-    } catch (const std::exception&) {
-        throw cannotOpen();  // not UTF-8, so no file has that name
+    // A name saved in another letter case is found too; the error keeps the name asked for.
+    using detail::FileBytes;
+    FileBytes file = detail::readWholeFile(findFile(fileName), kMaxFileSize);
+    switch (file.status) {
+    case FileBytes::Status::ok: break;
+    case FileBytes::Status::cannotOpen: throw cannotOpen();
+    case FileBytes::Status::tooLarge: notABitmap();
+    case FileBytes::Status::readError: cutShort();
     }
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error))
-        throw cannotOpen();  // some systems open a directory as a file, which then cannot be read
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file)
-        throw cannotOpen();
-    const std::streamoff size = file.tellg();
-    if (size < 0 || !file.seekg(0))
-        cutShort();
-    if (size > kMaxFileSize)
-        notABitmap();
-    std::vector<std::byte> data(static_cast<std::size_t>(size));
-    if (!file.read(reinterpret_cast<char*>(data.data()), size))
-        cutShort();
+    const std::vector<std::byte> data = std::move(file.bytes);
     return readBmp(data);
 }
 

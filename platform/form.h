@@ -44,6 +44,11 @@ public:
     // Enter presses this button while it is shown and no other push button has the focus.
     void setDefaultButton(TButton* button);
 
+    // Runs build the first time the form is shown, just before it shows, instead of
+    // now: a window that may never be opened costs nothing at start. The controls it
+    // makes exist from then on.
+    void buildControlsOnFirstShow(std::function<void()> build);
+
     detail::FormImpl& formImpl() const { return *m_impl; }
     detail::ContainerImpl& containerImpl() const override;
 

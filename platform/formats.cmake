@@ -5,7 +5,16 @@ add_library(platform_formats STATIC
     ${CMAKE_CURRENT_LIST_DIR}/bmp_reader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/wav_decoder.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sound_file.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/report_text.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/report_text.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/file_lookup.cpp)
+# The file-system calls: the standard library's, but on Windows the system's own, which
+# keep the static executable small.
+if(WIN32)
+    target_sources(platform_formats PRIVATE ${CMAKE_CURRENT_LIST_DIR}/win32/file_system.cpp)
+    target_compile_definitions(platform_formats PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN)
+else()
+    target_sources(platform_formats PRIVATE ${CMAKE_CURRENT_LIST_DIR}/file_system.cpp)
+endif()
 target_include_directories(platform_formats PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_features(platform_formats PUBLIC cxx_std_20)
 target_link_libraries(platform_formats PRIVATE sdv_warnings)
@@ -14,7 +23,8 @@ if(SDV_BUILD_TESTS)
     add_executable(platform_formats_tests
         ${CMAKE_CURRENT_LIST_DIR}/bmp_reader_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/wav_decoder_test.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/report_text_test.cpp)
+        ${CMAKE_CURRENT_LIST_DIR}/report_text_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/file_lookup_test.cpp)
     target_link_libraries(platform_formats_tests PRIVATE platform_formats sdv_warnings GTest::gtest_main)
     gtest_discover_tests(platform_formats_tests)
 endif()

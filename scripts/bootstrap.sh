@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and then starts the game or runs every test.
 #   scripts/bootstrap.sh run    build and start the game
-#   scripts/bootstrap.sh test   build and run every test headless, then again built
-#                               with AddressSanitizer and UndefinedBehaviorSanitizer
+#   scripts/bootstrap.sh test   build and run every test headless, the Debian package's
+#                               among them, then again built with AddressSanitizer and
+#                               UndefinedBehaviorSanitizer
 #   scripts/bootstrap.sh build  build only
+#   scripts/bootstrap.sh windows  cross-build the Windows game and its packages in build-win64/
+# The test command also cross-builds for Windows and runs those tests under Wine.
+# SDV_JOBS sets how many jobs build at once (default: every core).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${SDV_BUILD_DIR:-$here/build}"
 sanitized="${SDV_SANITIZE_BUILD_DIR:-$here/build-asan}"
-jobs=$(nproc 2>/dev/null || echo 2)
+windows="${SDV_WINDOWS_BUILD_DIR:-$here/build-win64}"
+jobs=${SDV_JOBS:-$(nproc 2>/dev/null || echo 2)}
+export SDV_JOBS=$jobs
 
 packages=(
     cmake g++ make pkg-config
@@ -18,7 +24,13 @@ packages=(
     googletest libgtest-dev
     fonts-liberation
     desktop-file-utils appstream
-    xvfb xdotool
+    xvfb xdotool x11-utils
+    python3
+    dpkg-dev debhelper lintian
+    # The Windows build and its tests: Wine's loader and fonts, and the X libraries its
+    # display driver loads.
+    g++-mingw-w64-x86-64 nsis
+    wine64 fonts-wine libxrender1 libxrandr2 libxi6 libxcursor1 libxcomposite1 libxinerama1 libxfixes3
 )
 
 install_missing() {
@@ -38,6 +50,8 @@ configure_and_build() {
     local dir=$1; shift
     if [ ! -f "$dir/CMakeCache.txt" ]; then
         cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+    elif [ $# -gt 0 ]; then
+        cmake "$dir" "$@" >/dev/null
     fi
     cmake --build "$dir" -j "$jobs"
 }
@@ -46,6 +60,11 @@ run_tests() {
     export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
     export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
     ctest --test-dir "$1" --output-on-failure -j "$jobs" --timeout 300
+}
+
+# Release, linked statically; the packages land in build-win64/packages/.
+build_windows() {
+    configure_and_build "$windows" --toolchain "$here/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release
 }
 
 # Any report fails the run: UBSan stops at the first finding, ASan at its first error,
@@ -72,14 +91,21 @@ case "${1:-}" in
         install_missing
         configure_and_build "$build"
         ;;
+    windows)
+        install_missing
+        build_windows
+        echo "Windows packages: $windows/packages/"
+        ;;
     test)
         install_missing
-        configure_and_build "$build"
+        configure_and_build "$build" -DSDV_TEST_PACKAGE=ON
         run_tests "$build"
         run_sanitized_tests
+        build_windows
+        "$here/scripts/wine_tests.sh" "$windows" -j "$jobs" --timeout 300
         ;;
     *)
-        echo "usage: $0 run|test|build" >&2
+        echo "usage: $0 run|test|build|windows" >&2
         exit 2
         ;;
 esac

@@ -52,7 +52,7 @@ TEST_F(CustomSetGame, PlaysTheSetMadeFromAPictureOfAnyShape)
         QTextStream outStream(&out), errStream(&err);
         customset::FolderOps ops;
         // The folder holds the fixture's own custom set, so the new one replaces it.
-        ASSERT_EQ(customset::makeCustom({"--force", file}, outStream, errStream, ops), 0) << err.toStdString();
+        ASSERT_EQ(customset::makeCustom({"--force", file, folder->path()}, outStream, errStream, ops), 0) << err.toStdString();
         const QImage square = customset::squarePicture(customset::readPicture(file));
 
         // A hand deal of the picture board with the custom set: every piece in its own cell.

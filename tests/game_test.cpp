@@ -197,6 +197,24 @@ TEST_F(MainWindow, MissingPieceStopsThePictureDeal)
         EXPECT_FALSE(shown("Image" + QString::number(k)));
 }
 
+// The help calls the pictures' extension BMP: a set saved with capitals is played as well.
+TEST_F(MainWindow, FilesSavedInAnotherLetterCaseAreFound)
+{
+    const QDir dir(folder->path());
+    for (int k = 1; k <= 15; ++k)
+        ASSERT_TRUE(QFile::rename(dir.filePath(QString("custom%1.bmp").arg(k)), dir.filePath(QString("Custom%1.BMP").arg(k))));
+    ASSERT_TRUE(QFile::rename(dir.filePath("customall.bmp"), dir.filePath("CUSTOMALL.bmp")));
+    ASSERT_TRUE(QFile::rename(dir.filePath("click.wav"), dir.filePath("Click.WAV")));
+    folder->remove("Custom9.BMP");
+
+    const auto reports = reportsOf([&] { startGame(1, 1, 2); });
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].text, "Cannot open file custom9.bmp.") << "the name as the game asked for it";
+    for (int k = 1; k <= 8; ++k)
+        EXPECT_EQ(pixelOf("Image" + QString::number(k)), tileColor(k) & 0xffffff) << k;
+    EXPECT_TRUE(reportsOf([&] { key(Qt::Key_F2); }).empty()) << "Click.WAV reopened as click.wav";
+}
+
 TEST_F(MainWindow, SoundSwitchByMenuAndF3)
 {
     key(Qt::Key_F3);

@@ -186,6 +186,7 @@ TEST_F(InfoWindows, OkHidesAndTheWindowReopensWhereItWas)
 
 TEST_F(InfoWindows, HowToPlayTextAndTypedTextStays)
 {
+    form3->show();
     const QStringList lines = memoLines(*form3);
     ASSERT_EQ(lines.size(), 37);
     EXPECT_EQ(lines[0], QStringLiteral("Вы что? В Сдвигайки играть не умеете? ;)"));
@@ -198,7 +199,6 @@ TEST_F(InfoWindows, HowToPlayTextAndTypedTextStays)
     EXPECT_FALSE(lines[9].contains('X'));
     EXPECT_EQ(lines[36], QStringLiteral("Пользуйтесь!"));
 
-    form3->show();
     QWidget* memo = topLevel("Form3")->findChild<QWidget*>("Memo1");
     QWidget* editor = topLevel("Form3")->focusWidget();
     ASSERT_TRUE(editor == memo || memo->isAncestorOf(editor));

@@ -3,13 +3,17 @@
 
 #include "tools/bmp_writer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -33,27 +37,270 @@ QStringList setFileNames()
     return names;
 }
 
+namespace {
+
+SetError unreadable(const QString& fileName, const QString& reason)
+{
+    return SetError(Exit::Unreadable,
+                    QStringLiteral("cannot read the picture \"%1\": %2").arg(fileName, reason),
+                    QStringLiteral("не удаётся прочитать рисунок «%1»: %2").arg(fileName, reason));
+}
+
+SetError incomplete(const QString& fileName)
+{
+    return SetError(Exit::Incomplete,
+                    QStringLiteral("the picture \"%1\" is cut short: the file ends before the picture does")
+                        .arg(fileName),
+                    QStringLiteral("рисунок «%1» обрезан: файл кончается раньше рисунка").arg(fileName));
+}
+
+SetError tooSmall(const QString& fileName, QSize size)
+{
+    const QString text = QStringLiteral("%1 × %2").arg(size.width()).arg(size.height());
+    return SetError(Exit::TooSmall,
+                    QStringLiteral("the picture \"%1\" is %2 pixels; it needs at least 16 × 16").arg(fileName, text),
+                    QStringLiteral("рисунок «%1» размером %2 пикселей; нужно не меньше 16 × 16").arg(fileName, text));
+}
+
+// Reads a file front to back in blocks, so that a large photo is never held whole.
+class Scanner {
+public:
+    explicit Scanner(QIODevice& device) : m_device(device) {}
+
+    // The next byte, or -1 at the end.
+    int next()
+    {
+        if (m_at == m_block.size() && !fill())
+            return -1;
+        return static_cast<unsigned char>(m_block[m_at++]);
+    }
+
+    // False when the file ends first.
+    bool skip(qint64 count)
+    {
+        while (count > m_block.size() - m_at) {
+            count -= m_block.size() - m_at;
+            if (!fill())
+                return false;
+        }
+        m_at += count;
+        return true;
+    }
+
+    // Moves past the next 0xFF byte; false when there is none.
+    bool pastNextFF()
+    {
+        for (;;) {
+            const char* from = m_block.constData() + m_at;
+            if (const void* ff = std::memchr(from, 0xff, static_cast<std::size_t>(m_block.size() - m_at))) {
+                m_at += static_cast<const char*>(ff) - from + 1;
+                return true;
+            }
+            if (!fill())
+                return false;
+        }
+    }
+
+    // A big-endian number of count bytes, or -1 at the end.
+    qint64 number(int count)
+    {
+        qint64 value = 0;
+        for (int i = 0; i < count; ++i) {
+            const int byte = next();
+            if (byte < 0)
+                return -1;
+            value = value << 8 | byte;
+        }
+        return value;
+    }
+
+private:
+    bool fill()
+    {
+        m_block = m_device.read(64 * 1024);
+        m_at = 0;
+        return !m_block.isEmpty();
+    }
+
+    QIODevice& m_device;
+    QByteArray m_block;
+    qsizetype m_at = 0;
+};
+
+// The markers of a JPEG that stand alone, without a length: TEM, the restarts, and the
+// 0x00 that follows a 0xFF inside the compressed data.
+bool standsAlone(int marker)
+{
+    return marker == 0x00 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7);
+}
+
+struct JpegLayout {
+    bool complete = false;     // the end marker is there
+    bool progressive = false;  // decoded whole, as coefficients, whatever the scale asked for
+};
+
+// Walks the JPEG's segments by their lengths, and its compressed data up to the next
+// marker, until the end-of-image marker. Data after it (a camera's appended video) is not
+// the picture's.
+JpegLayout jpegLayout(QIODevice& file)
+{
+    Scanner in(file);
+    JpegLayout layout;
+    if (in.next() != 0xff || in.next() != 0xd8)
+        return layout;
+    for (;;) {
+        if (!in.pastNextFF())
+            return layout;
+        int marker = in.next();
+        while (marker == 0xff)
+            marker = in.next();
+        if (marker < 0)
+            return layout;
+        if (standsAlone(marker))
+            continue;
+        if (marker == 0xd9) {
+            layout.complete = true;
+            return layout;
+        }
+        if (marker == 0xc2 || marker == 0xc6 || marker == 0xca || marker == 0xce)
+            layout.progressive = true;
+        const qint64 length = in.number(2);
+        if (length < 2 || !in.skip(length - 2))
+            return layout;
+    }
+}
+
+// Walks the PNG's chunks by their lengths up to IEND.
+bool pngComplete(QIODevice& file)
+{
+    Scanner in(file);
+    if (!in.skip(8))
+        return false;
+    for (;;) {
+        const qint64 length = in.number(4);
+        const qint64 type = in.number(4);
+        if (length < 0 || type < 0)
+            return false;
+        if (type == 0x49454e44)  // IEND
+            return true;
+        if (!in.skip(length + 4))  // the data and its CRC
+            return false;
+    }
+}
+
+qint64 mebibytes(qint64 bytes)
+{
+    return (bytes + (1 << 20) - 1) >> 20;
+}
+
+}  // namespace
+
 QImage readPicture(const QString& fileName)
 {
-    // A photo of a large camera is bigger than Qt's default limit of 256 MB.
-    QImageReader::setAllocationLimit(1024);
-    QImageReader reader(fileName);
-    reader.setAutoTransform(true);
-    const QImage picture = reader.read();
-    if (picture.isNull()) {
-        throw SetError(Exit::Unreadable,
-                       QStringLiteral("cannot read the picture \"%1\": %2").arg(fileName, reader.errorString()),
-                       QStringLiteral("не удаётся прочитать рисунок «%1»: %2").arg(fileName, reader.errorString()));
+    if (QFileInfo(fileName).isDir()) {
+        throw SetError(Exit::Unreadable, QStringLiteral("\"%1\" is a folder, not a picture").arg(fileName),
+                       QStringLiteral("«%1» — папка, а не рисунок").arg(fileName));
     }
-    if (picture.width() < kMinimumSide || picture.height() < kMinimumSide) {
-        const QString size = QStringLiteral("%1 × %2").arg(picture.width()).arg(picture.height());
-        throw SetError(Exit::TooSmall,
-                       QStringLiteral("the picture \"%1\" is %2 pixels; it needs at least 16 × 16")
-                           .arg(fileName, size),
-                       QStringLiteral("рисунок «%1» размером %2 пикселей; нужно не меньше 16 × 16")
-                           .arg(fileName, size));
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw unreadable(fileName, file.errorString());
+    const QByteArray format = QImageReader::imageFormat(&file);
+    if (format.isEmpty()) {
+        throw SetError(Exit::Unreadable,
+                       QStringLiteral("\"%1\" is not a picture of a format this command reads (PNG, JPEG, BMP, GIF …)")
+                           .arg(fileName),
+                       QStringLiteral("«%1» — не рисунок в формате, который читает эта команда (PNG, JPEG, BMP, GIF …)")
+                           .arg(fileName));
+    }
+
+    JpegLayout jpeg;
+    if (format == "jpeg") {
+        jpeg = jpegLayout(file);
+        if (!jpeg.complete)
+            throw incomplete(fileName);
+    } else if (format == "png" && !pngComplete(file)) {
+        throw incomplete(fileName);
+    }
+    file.seek(0);
+
+    // Qt's own limit stands behind the estimate below.
+    QImageReader::setAllocationLimit(static_cast<int>(kDecodeLimit >> 20));
+    QImageReader reader(&file, format);
+    reader.setAutoTransform(true);
+    reader.setQuality(100);  // accurate decoding and smooth scaling
+    const QSize stored = reader.size();
+    const bool scaled = format == "jpeg" && !jpeg.progressive && stored.isValid() &&
+                        reader.supportsOption(QImageIOHandler::ClipRect) &&
+                        reader.supportsOption(QImageIOHandler::ScaledSize);
+
+    if (stored.isValid()) {
+        const QSize size = reader.transformation() & QImageIOHandler::TransformationRotate90 ? stored.transposed() : stored;
+        if (size.width() < kMinimumSide || size.height() < kMinimumSide)
+            throw tooSmall(fileName, size);
+        // libjpeg scales by eighths, so a scaled JPEG is never decoded larger than an
+        // eighth of its square, or 200 × 200. A progressive JPEG is held whole as 16-bit
+        // coefficients, up to three for each pixel; other formats as pixels.
+        const qint64 pixels = qint64(stored.width()) * stored.height();
+        const qint64 side = std::min(stored.width(), stored.height());
+        const int depth = QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel();
+        qint64 bytes = pixels * std::max(depth, 32) / 8;
+        if (scaled)
+            bytes = std::max<qint64>(side / 8 + 1, kSide) * std::max<qint64>(side / 8 + 1, kSide) * 4;
+        else if (jpeg.progressive)
+            bytes = pixels * 6;
+        if (bytes > kDecodeLimit) {
+            const QString text = QStringLiteral("%1 × %2").arg(stored.width()).arg(stored.height());
+            const QString need = QString::number(mebibytes(bytes));
+            const QString limit = QString::number(kDecodeLimit >> 20);
+            throw SetError(Exit::TooLarge,
+                           QStringLiteral("the picture \"%1\" is %2 pixels, too large to decode: it would take "
+                                          "%3 MiB of memory, and this command takes at most %4 MiB")
+                               .arg(fileName, text, need, limit),
+                           QStringLiteral("рисунок «%1» размером %2 пикселей слишком велик: на его чтение нужно "
+                                          "%3 МиБ памяти, а эта команда берёт не больше %4 МиБ")
+                               .arg(fileName, text, need, limit));
+        }
+    }
+
+    if (scaled) {
+        // The stored picture's centred square is the turned picture's centred square too.
+        const int side = std::min(stored.width(), stored.height());
+        reader.setClipRect(QRect((stored.width() - side) / 2, (stored.height() - side) / 2, side, side));
+        if (side > kSide)
+            reader.setScaledSize(QSize(kSide, kSide));
+    }
+    QImage picture = reader.read();
+    if (picture.isNull()) {
+        if (!stored.isValid())
+            throw unreadable(fileName, reader.errorString());
+        throw SetError(Exit::Incomplete,
+                       QStringLiteral("the picture \"%1\" is damaged: its data does not decode (%2)")
+                           .arg(fileName, reader.errorString()),
+                       QStringLiteral("рисунок «%1» повреждён: его данные не читаются (%2)")
+                           .arg(fileName, reader.errorString()));
+    }
+    if (picture.width() < kMinimumSide || picture.height() < kMinimumSide)
+        throw tooSmall(fileName, picture.size());
+    if (picture.width() != picture.height()) {
+        const int side = std::min(picture.width(), picture.height());
+        picture = picture.copy((picture.width() - side) / 2, (picture.height() - side) / 2, side, side);
     }
     return picture;
+}
+
+QString gameFolder()
+{
+#ifdef Q_OS_WIN
+    return QCoreApplication::applicationDirPath();
+#else
+    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (dataHome.startsWith(QLatin1Char('/')))
+        return dataHome + QStringLiteral("/sdvigayki");
+    const QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty())
+        return {};
+    return home + QStringLiteral("/.local/share/sdvigayki");
+#endif
 }
 
 QImage squarePicture(const QImage& picture)
@@ -109,13 +356,6 @@ std::filesystem::path toPath(const QString& path)
     return std::filesystem::path(path.toStdU16String());
 }
 
-SetError cannotWrite(const QString& path, const QString& reason)
-{
-    return SetError(Exit::CannotWrite,
-                    QStringLiteral("cannot write \"%1\": %2").arg(QDir::toNativeSeparators(path), reason),
-                    QStringLiteral("не удаётся записать «%1»: %2").arg(QDir::toNativeSeparators(path), reason));
-}
-
 }  // namespace
 
 QString FolderOps::writeTemporary(const QString& finalPath, const QByteArray& bytes)
@@ -127,17 +367,22 @@ QString FolderOps::writeTemporary(const QString& finalPath, const QByteArray& by
                                                                        QLatin1Char('0')));
         // NewOnly never reuses a name, and leaves the file's permissions to the umask.
         QFile file(name);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
             if (file.error() == QFileDevice::OpenError && QFileInfo::exists(name) && attempt < 16)
                 continue;
-            throw cannotWrite(name, file.errorString());
+            throw Failure(file.errorString());
         }
-        const bool written = file.write(bytes) == bytes.size() && file.flush();
-        if (!written) {
-            const QString reason = file.errorString();
-            file.close();
-            QFile::remove(name);
-            throw cannotWrite(name, reason);
+        // A write cut short (a disk that fills up) sets no error; the next write says why.
+        qint64 written = 0;
+        while (written < bytes.size()) {
+            const qint64 count = file.write(bytes.constData() + written, bytes.size() - written);
+            if (count <= 0) {
+                const QString reason = file.errorString();
+                file.close();
+                QFile::remove(name);
+                throw Failure(reason);
+            }
+            written += count;
         }
         file.close();
         return name;
@@ -149,7 +394,7 @@ void FolderOps::move(const QString& from, const QString& to)
     std::error_code error;
     std::filesystem::rename(toPath(from), toPath(to), error);
     if (error)
-        throw cannotWrite(to, QString::fromStdString(error.message()));
+        throw Failure(QString::fromStdString(error.message()));
 }
 
 void FolderOps::remove(const QString& path) noexcept
@@ -191,6 +436,68 @@ void undo(std::vector<Step>& steps, FolderOps& ops) noexcept
     }
 }
 
+// The signals that end a command: one of them while the set goes into place is held
+// until the set is undone, so that no temporary file outlives the command.
+constexpr int kEndingSignals[] = {
+    SIGINT,
+    SIGTERM,
+#ifdef SIGHUP
+    SIGHUP,
+#endif
+};
+
+volatile std::sig_atomic_t g_writing = 0;
+volatile std::sig_atomic_t g_caught = 0;
+
+extern "C" void holdSignal(int signal)
+{
+    if (!g_writing) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
+    g_caught = signal;
+}
+
+struct Interrupted {};
+
+class Interruption {
+public:
+    Interruption()
+    {
+        g_caught = 0;
+        g_writing = 1;
+        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+            m_previous[i] = std::signal(kEndingSignals[i], holdSignal);
+            if (m_previous[i] == SIG_IGN)  // as for a command started in the background
+                std::signal(kEndingSignals[i], SIG_IGN);
+        }
+    }
+    ~Interruption() { end(); }
+
+    void check() const
+    {
+        if (g_caught)
+            throw Interrupted{};
+    }
+
+    // Gives the signals back their way; one that came meanwhile takes it now.
+    void end()
+    {
+        if (!g_writing)
+            return;
+        g_writing = 0;
+        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+            std::signal(kEndingSignals[i], m_previous[i]);
+        if (const int signal = g_caught)
+            std::raise(signal);
+    }
+
+private:
+    using Handler = void (*)(int);
+    Handler m_previous[std::size(kEndingSignals)] = {};
+};
+
 }  // namespace
 
 QString writeSet(const QImage& picture, const QString& folder, bool force, FolderOps& ops)
@@ -230,14 +537,17 @@ QString writeSet(const QImage& picture, const QString& folder, bool force, Folde
 
     const QImage square = squarePicture(picture);
     std::vector<Step> steps;
+    Interruption interruption;
     try {
         for (int k = 1; k <= 16; ++k) {
+            interruption.check();
             Step step;
             step.finalPath = dir.filePath(names[k - 1]);
             step.temporary = ops.writeTemporary(step.finalPath, tools::bmp24(k <= 15 ? pieceOf(square, k) : halve(square)));
             steps.push_back(step);
         }
         for (Step& step : steps) {
+            interruption.check();
             if (isTaken(QFileInfo(step.finalPath))) {
                 step.backup = ops.writeTemporary(step.finalPath, {});
                 step.reserved = true;
@@ -247,6 +557,19 @@ QString writeSet(const QImage& picture, const QString& folder, bool force, Folde
             ops.move(step.temporary, step.finalPath);
             step.placed = true;
         }
+        interruption.check();
+    } catch (const FolderOps::Failure& e) {
+        undo(steps, ops);
+        const QString reason = QString::fromStdString(e.what());
+        const QString given = QDir::toNativeSeparators(folder);
+        throw SetError(Exit::CannotWrite,
+                       QStringLiteral("cannot write the set into the folder \"%1\": %2; nothing written").arg(given, reason),
+                       QStringLiteral("не удаётся записать набор в папку «%1»: %2; ничего не записано").arg(given, reason));
+    } catch (const Interrupted&) {
+        undo(steps, ops);
+        interruption.end();
+        throw SetError(Exit::CannotWrite, QStringLiteral("interrupted; nothing written"),
+                       QStringLiteral("прервано; ничего не записано"));
     } catch (...) {
         undo(steps, ops);
         throw;
@@ -255,10 +578,19 @@ QString writeSet(const QImage& picture, const QString& folder, bool force, Folde
         if (step.backedUp)
             ops.remove(step.backup);
     }
+    interruption.end();
     return where;
 }
 
 namespace {
+
+#ifdef Q_OS_WIN
+#define SDV_HELP_GAME_FOLDER_EN "the folder of this program.\n"
+#define SDV_HELP_GAME_FOLDER_RU "папку этой программы.\n"
+#else
+#define SDV_HELP_GAME_FOLDER_EN "$XDG_DATA_HOME/sdvigayki, or else ~/.local/share/sdvigayki (made when missing).\n"
+#define SDV_HELP_GAME_FOLDER_RU "$XDG_DATA_HOME/sdvigayki или ~/.local/share/sdvigayki (создаётся, если её нет).\n"
+#endif
 
 const char kHelp[] =
     "Usage: sdvigayki-make-custom [--force] PICTURE [FOLDER]\n"
@@ -268,15 +600,17 @@ const char kHelp[] =
     "scaled to 200 × 200 and cut into sixteen 50 × 50 pieces, numbered row by row;\n"
     "the first fifteen are written as custom1.bmp ... custom15.bmp, and the whole\n"
     "picture, halved to 100 × 100, as customall.bmp (24-bit BMP). They go into\n"
-    "FOLDER, or the current folder when it is not given; the game reads them from\n"
-    "its own folder. The set is written as a whole or not at all.\n"
+    "FOLDER, or by default into your game folder, where the game is started:\n"
+    SDV_HELP_GAME_FOLDER_EN
+    "The set is written as a whole or not at all.\n"
     "\n"
     "  -f, --force  replace a set that is already there\n"
     "  -h, --help   show this text\n"
     "\n"
     "Exit codes: 0 written; 2 wrong options or arguments; 3 the picture cannot be\n"
     "read; 4 the picture is under 16 × 16; 5 a set is already there (nothing is\n"
-    "written without --force); 6 the folder is missing or cannot be written.\n"
+    "written without --force); 6 the folder is missing or cannot be written; 7 the\n"
+    "picture is cut short or damaged; 8 the picture is too large to decode.\n"
     "\n"
     "Использование: sdvigayki-make-custom [--force] РИСУНОК [ПАПКА]\n"
     "\n"
@@ -285,15 +619,18 @@ const char kHelp[] =
     "рисунка уменьшается до 200 × 200 и режется на шестнадцать частей 50 × 50,\n"
     "по строкам; первые пятнадцать записываются в custom1.bmp ... custom15.bmp, а\n"
     "весь рисунок, уменьшенный вдвое до 100 × 100, — в customall.bmp (BMP, 24 бита).\n"
-    "Файлы пишутся в ПАПКУ, а без неё — в текущую папку; игра читает их из своей\n"
-    "папки. Набор записывается целиком или не записывается вовсе.\n"
+    "Файлы пишутся в ПАПКУ, а без неё — в вашу папку игры, в которой игра\n"
+    "запускается:\n"
+    SDV_HELP_GAME_FOLDER_RU
+    "Набор записывается целиком или не записывается вовсе.\n"
     "\n"
     "  -f, --force  заменить уже имеющийся набор\n"
     "  -h, --help   показать этот текст\n"
     "\n"
     "Коды выхода: 0 набор записан; 2 неверные ключи или аргументы; 3 рисунок не\n"
     "читается; 4 рисунок меньше 16 × 16; 5 набор уже есть (без --force ничего не\n"
-    "записывается); 6 папки нет или в неё нельзя писать.\n";
+    "записывается); 6 папки нет или в неё нельзя писать; 7 рисунок обрезан или\n"
+    "повреждён; 8 рисунок слишком велик для чтения.\n";
 
 int usage(QTextStream& err, const QString& english, const QString& russian)
 {
@@ -302,6 +639,21 @@ int usage(QTextStream& err, const QString& english, const QString& russian)
         << "Try / Справка: sdvigayki-make-custom --help\n";
     err.flush();
     return static_cast<int>(Exit::Usage);
+}
+
+// The game folder, made when it is missing.
+QString makeGameFolder()
+{
+    const QString folder = gameFolder();
+    std::error_code error;
+    std::filesystem::create_directories(toPath(folder), error);
+    if (error) {
+        const QString reason = QString::fromStdString(error.message());
+        throw SetError(Exit::CannotWrite,
+                       QStringLiteral("cannot make the game folder \"%1\": %2").arg(folder, reason),
+                       QStringLiteral("не удаётся создать папку игры «%1»: %2").arg(folder, reason));
+    }
+    return folder;
 }
 
 }  // namespace
@@ -331,10 +683,15 @@ int makeCustom(const QStringList& arguments, QTextStream& out, QTextStream& err,
         return usage(err, QStringLiteral("no picture given"), QStringLiteral("не указан рисунок"));
     if (positional.size() > 2)
         return usage(err, QStringLiteral("too many arguments"), QStringLiteral("слишком много аргументов"));
+    if (positional.size() == 1 && gameFolder().isEmpty()) {
+        return usage(err, QStringLiteral("neither XDG_DATA_HOME nor HOME is set: give the FOLDER"),
+                     QStringLiteral("не заданы ни XDG_DATA_HOME, ни HOME: укажите ПАПКУ"));
+    }
 
     try {
         const QImage picture = readPicture(positional[0]);
-        const QString where = writeSet(picture, positional.size() > 1 ? positional[1] : QStringLiteral("."), force, ops);
+        const QString folder = positional.size() > 1 ? positional[1] : makeGameFolder();
+        const QString where = writeSet(picture, folder, force, ops);
         out << "Wrote custom1.bmp ... custom15.bmp and customall.bmp to " << where << "\n"
             << "Записаны custom1.bmp ... custom15.bmp и customall.bmp в " << where << "\n";
         out.flush();

@@ -11,11 +11,17 @@
 #include <QMap>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #ifndef _WIN32
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -182,19 +188,33 @@ void expect24BitBmp(const QByteArray& bytes, int side)
     EXPECT_EQ(field32(bytes, 30), 0u);
 }
 
+// The JPEG's bytes with an EXIF orientation, which Qt's writer does not write: 6 turns
+// the stored picture a quarter clockwise for display.
+QByteArray withOrientation(const QByteArray& jpeg, int orientation)
+{
+    QByteArray exif("Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0", 24);
+    exif.append(char(orientation)).append(QByteArray(3, '\0'));   // the value, padded
+    exif.append(QByteArray(4, '\0'));                              // no next directory
+    QByteArray segment("\xff\xe1");
+    segment.append(char((exif.size() + 2) >> 8)).append(char((exif.size() + 2) & 0xff)).append(exif);
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
 struct PictureCase {
     const char* format;
     int width;
     int height;
     int tolerance;  // JPEG is lossy
+    bool turned;    // stored a quarter anticlockwise, with an EXIF orientation that turns it back
 };
 
 constexpr PictureCase kPictures[] = {
-    {"png", 800, 400, 2},    // wide
-    {"gif", 60, 120, 2},     // tall
-    {"png", 16, 16, 2},      // the smallest allowed
-    {"jpg", 4000, 3000, 24}, // a large photo
-    {"bmp", 200, 200, 0},    // already the right size
+    {"png", 800, 400, 2, false},     // wide
+    {"gif", 60, 120, 2, false},      // tall
+    {"png", 16, 16, 2, false},       // the smallest allowed
+    {"jpg", 4000, 3000, 24, false},  // a large photo, decoded at reduced scale
+    {"jpg", 3000, 4000, 24, true},   // a portrait photo as a camera stores it
+    {"bmp", 200, 200, 0, false},     // already the right size
 };
 
 TEST(CustomSet, CutsTheCentredSquareOfEveryFormatAndShape)
@@ -203,7 +223,13 @@ TEST(CustomSet, CutsTheCentredSquareOfEveryFormatAndShape)
         SCOPED_TRACE(testing::Message() << c.format << " " << c.width << "×" << c.height);
         QTemporaryDir dir;
         const QString picturePath = dir.filePath(QStringLiteral("picture.") + c.format);
-        writePicture(testPicture(c.width, c.height), picturePath, c.format);
+        if (c.turned) {
+            QBuffer stored;
+            ASSERT_TRUE(testPicture(c.width, c.height).transformed(QTransform().rotate(-90)).save(&stored, "jpg", 95));
+            writeBytes(picturePath, withOrientation(stored.data(), 6));
+        } else {
+            writePicture(testPicture(c.width, c.height), picturePath, c.format);
+        }
         const QString folder = dir.filePath("set");
         ASSERT_TRUE(QDir().mkdir(folder));
 
@@ -292,11 +318,43 @@ protected:
     QString folder;
 };
 
+// A PNG's bytes with the size in its header changed, and the header's CRC made to match.
+QByteArray pngClaiming(QByteArray png, std::uint32_t width, std::uint32_t height)
+{
+    qToBigEndian(width, png.data() + 16);
+    qToBigEndian(height, png.data() + 20);
+    std::uint32_t crc = 0xffffffffu;
+    for (int i = 12; i < 29; ++i) {   // the chunk's type and data
+        crc ^= static_cast<unsigned char>(png[i]);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 1 ? (crc >> 1) ^ 0xedb88320u : crc >> 1;
+    }
+    qToBigEndian(~crc, png.data() + 29);
+    return png;
+}
+
+QByteArray bytesOf(const QImage& picture, const char* format)
+{
+    QBuffer buffer;
+    EXPECT_TRUE(picture.save(&buffer, format, 90));
+    return buffer.data();
+}
+
 TEST_F(CustomSetFolder, RefusesAndFailsWithoutTouchingTheFolder)
 {
     writeBytes(dir.filePath("notes.txt"), "not a picture");
     ASSERT_TRUE(testPicture(15, 40).save(dir.filePath("narrow.png")));
     writeBytes(dir.filePath("file"), "");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("photos"));
+    const QByteArray jpeg = bytesOf(testPicture(300, 200), "jpg");
+    const QByteArray png = bytesOf(testPicture(300, 200), "png");
+    writeBytes(dir.filePath("cut.jpg"), jpeg.left(jpeg.size() * 6 / 10));
+    writeBytes(dir.filePath("no-end.jpg"), jpeg.left(jpeg.size() - 2));
+    writeBytes(dir.filePath("cut.png"), png.left(png.size() * 6 / 10));
+    writeBytes(dir.filePath("no-end.png"), png.left(png.size() - 12));
+    // Qt's reader reports such a picture's size from its header alone.
+    writeBytes(dir.filePath("huge.png"), pngClaiming(png, 20000, 15000));
+    writeBytes(dir.filePath("bad.png"), pngClaiming(png, 300, 201));
 
     struct Case {
         const char* what;
@@ -311,8 +369,15 @@ TEST_F(CustomSetFolder, RefusesAndFailsWithoutTouchingTheFolder)
         {"no arguments", {}, nullptr, false, Exit::Usage, "no picture given"},
         {"unknown option", {"--frce", picture, folder}, nullptr, false, Exit::Usage, "unknown option --frce"},
         {"three arguments", {picture, folder, folder}, nullptr, false, Exit::Usage, "too many arguments"},
-        {"missing picture", {dir.filePath("none.png"), folder}, nullptr, false, Exit::Unreadable, "none.png"},
-        {"not a picture", {notes, folder}, nullptr, false, Exit::Unreadable, "notes.txt"},
+        {"missing picture", {dir.filePath("none.png"), folder}, nullptr, false, Exit::Unreadable, "none.png\": No such file"},
+        {"a folder", {dir.filePath("photos"), folder}, nullptr, false, Exit::Unreadable, "photos\" is a folder, not a picture"},
+        {"not a picture", {notes, folder}, nullptr, false, Exit::Unreadable, "notes.txt\" is not a picture"},
+        {"cut-short JPEG", {dir.filePath("cut.jpg"), folder}, nullptr, false, Exit::Incomplete, "cut.jpg\" is cut short"},
+        {"JPEG without its end", {dir.filePath("no-end.jpg"), folder}, nullptr, false, Exit::Incomplete, "is cut short"},
+        {"cut-short PNG", {dir.filePath("cut.png"), folder}, nullptr, false, Exit::Incomplete, "cut.png\" is cut short"},
+        {"PNG without its end", {dir.filePath("no-end.png"), folder}, nullptr, false, Exit::Incomplete, "is cut short"},
+        {"PNG whose data does not decode", {dir.filePath("bad.png"), folder}, nullptr, false, Exit::Incomplete, "bad.png\" is damaged"},
+        {"too large to decode", {dir.filePath("huge.png"), folder}, nullptr, false, Exit::TooLarge, "is 20000 × 15000 pixels, too large to decode"},
         {"too narrow", {dir.filePath("narrow.png"), folder}, nullptr, false, Exit::TooSmall, "15 × 40"},
         {"missing folder", {picture, dir.filePath("nowhere")}, nullptr, false, Exit::CannotWrite, "does not exist"},
         {"folder is a file", {picture, dir.filePath("file")}, nullptr, false, Exit::CannotWrite, "is not a folder"},
@@ -349,26 +414,226 @@ TEST_F(CustomSetFolder, ForceReplacesTheWholeSet)
         EXPECT_TRUE(files.value(name).startsWith("BM")) << name.toStdString();
 }
 
-TEST_F(CustomSetFolder, WritesIntoTheCurrentFolderByDefault)
+TEST_F(CustomSetFolder, TakesAJpegWithDataAfterItsEnd)
 {
-    const QString before = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(folder));
-    const Outcome run = makeCustom({picture});
-    QDir::setCurrent(before);
+    const QByteArray jpeg = bytesOf(testPicture(300, 200), "jpg");
+    writeBytes(dir.filePath("motion.jpg"), jpeg + QByteArray("\0\0\0\x18" "ftypmp42", 12) + QByteArray(4000, 'v'));
+    const Outcome run = makeCustom({dir.filePath("motion.jpg"), folder});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(contentsOf(folder).size(), 16);
 }
 
 #ifndef _WIN32
-TEST_F(CustomSetFolder, FailsOnAFolderItMayNotWrite)
+// The folder the launcher starts the game in, made when missing.
+TEST_F(CustomSetFolder, WritesIntoTheGameFolderByDefault)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into any folder";
-    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    const Outcome run = makeCustom({picture, folder});
+    const QByteArray savedHome = qgetenv("HOME"), savedDataHome = qgetenv("XDG_DATA_HOME");
+    const bool hadDataHome = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    struct Case {
+        const char* what;
+        QString dataHome;   // null: unset
+        QString home;
+        QString expected;   // empty: refused
+    };
+    const QString base = dir.filePath("home");
+    const Case cases[] = {
+        {"XDG_DATA_HOME", base + "/data", base, base + "/data/sdvigayki"},
+        {"HOME", {}, base, base + "/.local/share/sdvigayki"},
+        {"a relative XDG_DATA_HOME", "data", base, base + "/.local/share/sdvigayki"},
+        {"neither", {}, {}, {}},
+    };
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(base).removeRecursively();
+        if (c.dataHome.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", c.dataHome.toLocal8Bit());
+        if (c.home.isNull())
+            qunsetenv("HOME");
+        else
+            qputenv("HOME", c.home.toLocal8Bit());
+
+        const Outcome run = makeCustom({picture});
+        if (c.expected.isEmpty()) {
+            EXPECT_EQ(run.exitCode, static_cast<int>(Exit::Usage));
+            EXPECT_TRUE(run.err.contains("give the FOLDER")) << run.err.toStdString();
+        } else {
+            EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+            EXPECT_EQ(contentsOf(c.expected).size(), 16);
+            EXPECT_TRUE(run.out.contains(c.expected)) << run.out.toStdString();
+        }
+        EXPECT_TRUE(contentsOf(folder).isEmpty()) << "the current folder";
+    }
+    QDir::setCurrent(before);
+    qputenv("HOME", savedHome);
+    if (hadDataHome)
+        qputenv("XDG_DATA_HOME", savedDataHome);
+    else
+        qunsetenv("XDG_DATA_HOME");
+}
+#endif
+
+#ifndef _WIN32
+// The command runs in a child process, as nobody when the test runs as root, who reads
+// and writes anything.
+TEST_F(CustomSetFolder, NamesTheRealCauseOfWhatItCannotReadOrWrite)
+{
+    const QString readable = dir.filePath("readable.png");
+    ASSERT_TRUE(testPicture(300, 200).save(readable));
+    ASSERT_TRUE(QFile::setPermissions(picture, QFileDevice::WriteOwner));
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                  QFileDevice::ExeOther));
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0) {
+                chmod(QFile::encodeName(dir.path()).constData(), 0755);
+                if (setgid(65534) != 0 || setuid(65534) != 0)
+                    std::exit(2);
+            }
+            const Outcome reading = makeCustom({picture, dir.filePath("out")});
+            const Outcome writing = makeCustom({readable, folder});
+            std::fputs((reading.err + writing.err).toUtf8().constData(), stderr);
+            std::exit(reading.exitCode == int(Exit::Unreadable) && writing.exitCode == int(Exit::CannotWrite) ? 0 : 1);
+        },
+        testing::ExitedWithCode(0),
+        "read the picture \".*/photo.png\": Permission denied.*into the folder \".*/game\": Permission denied");
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_EQ(run.exitCode, static_cast<int>(Exit::CannotWrite));
     EXPECT_TRUE(contentsOf(folder).isEmpty());
+}
+
+// A disk that fills up cuts a write short first; the cause comes with the next write. A
+// limit on a file's size does the same, and takes no disk of its own.
+TEST_F(CustomSetFolder, SaysWhyAWriteFails)
+{
+    EXPECT_EXIT(
+        {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit;
+            limit.rlim_cur = limit.rlim_max = 10000;  // the pieces fit, the preview does not
+            setrlimit(RLIMIT_FSIZE, &limit);
+            const Outcome run = makeCustom({picture, folder});
+            std::fputs(run.err.toUtf8().constData(), stderr);
+            std::exit(run.exitCode);
+        },
+        testing::ExitedWithCode(static_cast<int>(Exit::CannotWrite)), "into the folder \".*/game\": File too large");
+    EXPECT_TRUE(contentsOf(folder).isEmpty());
+}
+
+// The test picture at 12000 × 8400 as a JPEG file.
+void writeHundredMegapixelJpeg(const QString& path)
+{
+    const int width = 12000, height = 8400, block = height / 4, left = (width - height) / 2;
+    QImage large(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y) {
+        uchar* row = large.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const bool inside = x >= left && x < left + height;
+            const QRgb colour = inside ? blockColour(1 + (y / block) * 4 + (x - left) / block) : kMargin;
+            row[3 * x] = qRed(colour);
+            row[3 * x + 1] = qGreen(colour);
+            row[3 * x + 2] = qBlue(colour);
+        }
+    }
+    std::exit(large.save(path, "jpg", 90) ? 0 : 1);
+}
+
+// The real command on a photo of 100 megapixels, measured from outside: decoded at an
+// eighth of its size, its square alone, it needs little more than a small picture would.
+TEST_F(CustomSetFolder, MakesASetFromAHundredMegapixelJpegInLittleMemory)
+{
+    // A program's peak memory survives exec, so the photo is drawn by a process of its
+    // own and the command starts from this small one.
+    const QString photo = dir.filePath("large.jpg");
+    EXPECT_EXIT(writeHundredMegapixelJpeg(photo), testing::ExitedWithCode(0), "");
+
+    const QByteArray program = SDV_MAKE_CUSTOM, photoPath = photo.toLocal8Bit(), folderPath = folder.toLocal8Bit();
+    char* const argv[] = {const_cast<char*>(program.constData()), const_cast<char*>(photoPath.constData()),
+                          const_cast<char*>(folderPath.constData()), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, program.constData(), nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const long peakMiB = usage.ru_maxrss / 1024;  // KiB on Linux
+    RecordProperty("peak_rss_mib", static_cast<int>(peakMiB));
+    std::printf("peak RSS of sdvigayki-make-custom on 100 megapixels: %ld MiB\n", peakMiB);
+
+    const QMap<QString, QByteArray> files = contentsOf(folder);
+    ASSERT_EQ(files.size(), 16);
+    for (int k = 1; k <= 15; ++k) {
+        const QImage piece = QImage::fromData(files.value(QStringLiteral("custom%1.bmp").arg(k)), "BMP");
+        for (const QPoint at : {QPoint(25, 25), QPoint(3, 3), QPoint(46, 46)})
+            EXPECT_LE(colourDistance(piece.pixel(at), blockColour(k)), 24) << "piece " << k << " at " << at.x() << "," << at.y();
+    }
+    // Decoded whole, the photo alone would take 400 MiB. AddressSanitizer adds its own.
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(peakMiB, 128);
+#else
+    EXPECT_LT(peakMiB, 64);
+#endif
+}
+
+// Raises a signal at one step of the writing, as a player's Ctrl+C or a shutdown would.
+class SignallingOps : public customset::FolderOps {
+public:
+    SignallingOps(int signal, int atWrite, int atMove) : m_signal(signal), m_atWrite(atWrite), m_atMove(atMove) {}
+    QString writeTemporary(const QString& finalPath, const QByteArray& bytes) override
+    {
+        const QString name = FolderOps::writeTemporary(finalPath, bytes);
+        if (++m_writes == m_atWrite)
+            std::raise(m_signal);
+        return name;
+    }
+    void move(const QString& from, const QString& to) override
+    {
+        FolderOps::move(from, to);
+        if (++m_moves == m_atMove)
+            std::raise(m_signal);
+    }
+
+private:
+    int m_signal;
+    int m_atWrite;
+    int m_atMove;
+    int m_writes = 0;
+    int m_moves = 0;
+};
+
+TEST_F(CustomSetFolder, ASignalWhileWritingEndsItWithWhatWasThere)
+{
+    struct Case {
+        const char* what;
+        int signal;
+        bool oldSet;
+        int atWrite;
+        int atMove;
+    };
+    const Case cases[] = {
+        {"SIGINT after the 9th piece is written", SIGINT, false, 9, 0},
+        {"SIGTERM after the 5th piece is in place", SIGTERM, false, 0, 5},
+        {"SIGTERM over an old set, half moved aside", SIGTERM, true, 0, 17},
+        {"SIGHUP after the last piece is in place", SIGHUP, true, 0, 32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkdir(folder));
+        if (c.oldSet)
+            putOldSet();
+        const auto before = contentsOf(folder);
+        EXPECT_EXIT(
+            {
+                SignallingOps ops(c.signal, c.atWrite, c.atMove);
+                makeCustom({"--force", picture, folder}, ops);
+                std::exit(0);
+            },
+            testing::KilledBySignal(c.signal), "");
+        EXPECT_EQ(contentsOf(folder), before);
+    }
 }
 #endif
 
@@ -380,13 +645,13 @@ public:
     QString writeTemporary(const QString& finalPath, const QByteArray& bytes) override
     {
         if (++m_writes == m_failWrite)
-            throw customset::SetError(Exit::CannotWrite, "No space left on device", "Нет места");
+            throw customset::FolderOps::Failure("No space left on device");
         return FolderOps::writeTemporary(finalPath, bytes);
     }
     void move(const QString& from, const QString& to) override
     {
         if (++m_moves == m_failMove)
-            throw customset::SetError(Exit::CannotWrite, "No such file or directory", "Нет файла");
+            throw customset::FolderOps::Failure("No such file or directory");
         FolderOps::move(from, to);
     }
 
@@ -429,6 +694,10 @@ TEST_F(CustomSetFolder, AFailurePartWayLeavesWhatWasThere)
         const Outcome run = makeCustom({"--force", picture, folder}, ops);
         EXPECT_EQ(run.exitCode, static_cast<int>(Exit::CannotWrite));
         EXPECT_EQ(contentsOf(folder), before);
+        // The folder as the player gave it, not a temporary file's name.
+        EXPECT_TRUE(run.err.contains("into the folder \"" + QDir::toNativeSeparators(folder) + "\": No s"))
+            << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(".tmp")) << run.err.toStdString();
     }
 }
 

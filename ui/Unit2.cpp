@@ -25,7 +25,13 @@ const std::string kMemoLines = std::string("Разработчик:\n") + settin
 
 }  // namespace
 
+// Most games never open the window: its controls are made when it is first shown.
 TForm2::TForm2() : platform::TForm(kForm)
+{
+    buildControlsOnFirstShow([this] { buildControls(); });
+}
+
+void TForm2::buildControls()
 {
     const std::vector<Row> table = {
         //  member          name       x    y    w    h   at start        handler  font  tab  text  options

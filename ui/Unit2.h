@@ -9,6 +9,7 @@ public:
     TForm2();
     ~TForm2() override;
 
+    // Made by the first show.
     platform::TLabel* Label1 = nullptr;
     platform::TMemo* Memo1 = nullptr;
     platform::TBitBtn* button1 = nullptr;
@@ -16,6 +17,8 @@ public:
     void Button1Click();
 
 private:
+    void buildControls();
+
     using Row = ui::ControlSpec<TForm2>;
     ui::Controls m_controls;
 };

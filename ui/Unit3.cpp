@@ -57,7 +57,13 @@ const char* const kHowToPlay =
 
 }  // namespace
 
+// Most games never open the window: its controls are made when it is first shown.
 TForm3::TForm3() : platform::TForm(kForm)
+{
+    buildControlsOnFirstShow([this] { buildControls(); });
+}
+
+void TForm3::buildControls()
 {
     const std::vector<Row> table = {
         //  member          name       x    y    w    h   at start        handler  font  tab  text  options

@@ -9,12 +9,15 @@ public:
     TForm3();
     ~TForm3() override;
 
+    // Made by the first show.
     platform::TMemo* Memo1 = nullptr;
     platform::TBitBtn* Button1 = nullptr;
 
     void Button1Click();
 
 private:
+    void buildControls();
+
     using Row = ui::ControlSpec<TForm3>;
     ui::Controls m_controls;
 };

@@ -18,6 +18,7 @@
 #include <QTextEdit>
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 #include "platform/application.h"
 #include "platform/bmp_reader.h"
@@ -409,15 +410,20 @@ QWidget* focusTarget(QWidget* controlWidget)
 
 std::vector<QWidget*> controlsInTabOrder(QWidget* client)
 {
+    // Each key is read once: a property is found by its name.
+    using Key = std::tuple<bool, int, qlonglong>;
+    std::vector<std::pair<Key, QWidget*>> keyed;
+    for (QWidget* widget : client->findChildren<QWidget*>()) {
+        const QVariant created = widget->property(kCreationProperty);
+        if (!created.isValid())
+            continue;
+        const QVariant order = widget->property(kTabOrderProperty);
+        keyed.push_back({{!order.isValid(), order.toInt(), created.toLongLong()}, widget});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<QWidget*> controls;
-    for (QWidget* widget : client->findChildren<QWidget*>())
-        if (widget->property(kCreationProperty).isValid())
-            controls.push_back(widget);
-    auto key = [](const QWidget* w) {
-        const QVariant order = w->property(kTabOrderProperty);
-        return std::make_tuple(!order.isValid(), order.toInt(), w->property(kCreationProperty).toLongLong());
-    };
-    std::stable_sort(controls.begin(), controls.end(), [&](QWidget* a, QWidget* b) { return key(a) < key(b); });
+    for (const auto& [key, widget] : keyed)
+        controls.push_back(widget);
     return controls;
 }
 

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <vector>
 
+#include <utility>
+
 #include "platform/application.h"
 #include "platform/qt/widgets.h"
 #include "platform/qt/x11.h"
@@ -27,6 +29,7 @@ public:
     ~FormWindow() override { QObject::disconnect(focusTracking); }
 
     std::function<void()> onShow;
+    std::function<void()> buildControls;  // until the first show
     QPointer<QPushButton> defaultButton;
     bool placed = false;
     bool dialogBorder = false;
@@ -249,6 +252,8 @@ detail::ContainerImpl& TForm::containerImpl() const
 
 void TForm::show()
 {
+    if (std::function<void()> build = std::exchange(m_impl->window()->buildControls, nullptr))
+        build();
     detail::FormWindow* top = m_impl->window();
     if (!top->isVisible()) {
         if (!top->placed) {
@@ -287,6 +292,11 @@ void TForm::onShow(std::function<void()> handler)
 void TForm::setDefaultButton(TButton* button)
 {
     m_impl->setDefaultButton(button ? button->impl().as<QPushButton>() : nullptr);
+}
+
+void TForm::buildControlsOnFirstShow(std::function<void()> build)
+{
+    m_impl->window()->buildControls = std::move(build);
 }
 
 }  // namespace platform

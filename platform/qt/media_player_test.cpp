@@ -2,7 +2,9 @@
 #include "platform/media_player.h"
 
 #include "platform/exception.h"
+#include "platform/qt/audio_output.h"
 #include "platform/qt/sdl_library.h"
+#include "platform/wav_decoder.h"
 
 #include <QCoreApplication>
 #include <QtGlobal>
@@ -120,6 +122,34 @@ bool sdlLoaded()
 }
 #endif
 
+// Whether SDL's audio is started, by SDL's own account; never while SDL is not loaded.
+bool sdlAudioStarted()
+{
+#ifdef __linux__
+    void* handle = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+    if (handle == nullptr)
+        return false;
+    const auto wasInit = reinterpret_cast<decltype(&SDL_WasInit)>(dlsym(handle, "SDL_WasInit"));
+    const bool started = wasInit != nullptr && wasInit(SDL_INIT_AUDIO) != 0;
+    dlclose(handle);
+    return started;
+#else
+    return false;
+#endif
+}
+
+// Polls until SDL's audio is started, or stopped.
+bool audioWithin(bool started, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (sdlAudioStarted() != started) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 // Polls; the sounds in these tests last a few tens of milliseconds.
 bool stopsWithin(const TMediaPlayer& player, std::chrono::milliseconds limit)
 {
@@ -159,13 +189,15 @@ protected:
     }
 
     // Runs body in a fresh process whose SDL audio starts on the given driver;
-    // body returns what went wrong, or nothing.
+    // body returns what went wrong, or nothing. The output closes half a second
+    // after the last sound, which writes out what the disk driver had.
     void inFreshProcess(const char* driver, const std::function<std::string()>& body)
     {
         EXPECT_EXIT(
             {
                 qputenv("SDL_AUDIODRIVER", driver);
                 qputenv("SDL_DISKAUDIOFILE", (m_dir / "output.raw").string().c_str());
+                platform::detail::setOutputLingerForTesting(std::chrono::milliseconds(500));
                 const std::string failure = body();
                 removeDir();
                 std::fputs(failure.c_str(), stderr);
@@ -187,6 +219,8 @@ protected:
     // of `frames` played `times` times over, from its start each time.
     std::string squaresHeard(int frames, int times) const
     {
+        if (!audioWithin(false, std::chrono::seconds(5)))
+            return "the output stayed open";
         const std::vector<float> out = diskOutput();
         std::vector<float> heard;
         for (std::size_t i = 0; i + 1 < out.size(); i += 2)
@@ -323,23 +357,26 @@ TEST_F(MediaPlayer, PlayAfterTheEndStartsAgain)
     });
 }
 
-// With an event loop, as in the game, play() leaves opening the output to the loop,
-// so the move the click belongs to is painted first; the whole sound still plays.
-TEST_F(MediaPlayer, WithAnEventLoopTheOutputOpensAfterTheCaller)
+// SDL, and the libraries it pulls in, are loaded for the first play, by the output's
+// own thread: a game that opens its click at start-up has not loaded them, and play()
+// returns before they are. The sound waits for the output and then plays whole.
+TEST_F(MediaPlayer, LoadsSdlForTheFirstPlayOffTheCaller)
 {
 #ifdef __linux__
     inFreshProcess("disk", [&]() -> std::string {
-        int argc = 1;
-        char name[] = "media_player_tests";
-        char* argv[] = {name, nullptr};
-        QCoreApplication loop(argc, argv);
         write("square.wav", squareWav());
         TMediaPlayer player;
         player.setFileName("square.wav");
         player.open();
+        if (sdlLoaded())
+            return "loaded by opening";
+        platform::detail::holdOutputForTesting(true);
         player.play();
         if (sdlLoaded())
-            return "the output opened inside play()";
+            return "loaded by play()";
+        if (!player.playing())
+            return "not playing while the output opens";
+        platform::detail::holdOutputForTesting(false);
         if (!stopsWithin(player, std::chrono::milliseconds(500)))
             return "the sound did not end";
         player.close();
@@ -350,23 +387,39 @@ TEST_F(MediaPlayer, WithAnEventLoopTheOutputOpensAfterTheCaller)
 #endif
 }
 
-// SDL, and the libraries it pulls in, are loaded by the first play: a game that opens
-// its click at start-up has not loaded them.
-TEST_F(MediaPlayer, LoadsSdlOnFirstPlay)
+// SDL's audio runs only around the sounds, since it keeps threads that wake the
+// process: it starts with a play and stops a while after the last sound, or at once
+// when the device cannot be opened (the sound then plays by the clock). The next play
+// starts it again.
+TEST_F(MediaPlayer, SdlAudioRunsOnlyAroundTheSounds)
 {
 #ifdef __linux__
-    write("click.wav", pcmWav(16, 1, 22050, 220));
-    inFreshProcess("dummy", [&]() -> std::string {
-        TMediaPlayer player;
-        player.setFileName("click.wav");
-        player.open();
-        if (sdlLoaded())
-            return "loaded by opening";
-        player.play();
-        return sdlLoaded() ? "" : "played without SDL";
-    });
+    for (const bool opens : {true, false}) {
+        SCOPED_TRACE(opens ? "working device" : "failing device");
+        inFreshProcess("disk", [&]() -> std::string {
+            if (!opens)
+                qputenv("SDL_DISKAUDIOFILE", (m_dir / "no-such-folder" / "output.raw").string().c_str());
+            platform::detail::setOutputLingerForTesting(std::chrono::milliseconds(50));
+            write("square.wav", squareWav(4 * kSquareFrames));
+            TMediaPlayer player;
+            player.setFileName("square.wav");
+            player.open();
+            for (int time = 0; time < 2; ++time) {
+                player.play();
+                if (!player.playing())
+                    return "not playing";
+                if (opens && !audioWithin(true, std::chrono::seconds(5)))
+                    return "SDL's audio did not start";
+                if (!stopsWithin(player, std::chrono::seconds(5)))
+                    return "the sound did not end";
+                if (!audioWithin(false, std::chrono::seconds(5)))
+                    return "SDL's audio did not stop";
+            }
+            return {};
+        });
+    }
 #else
-    GTEST_SKIP() << "reads what the dynamic linker has loaded";
+    GTEST_SKIP() << "asks SDL through the dynamic linker";
 #endif
 }
 

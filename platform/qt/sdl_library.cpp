@@ -34,14 +34,10 @@ std::optional<SdlFunctions> load()
     };
     resolve(f.setHint, "SDL_SetHint");
     resolve(f.initSubSystem, "SDL_InitSubSystem");
+    resolve(f.quitSubSystem, "SDL_QuitSubSystem");
     resolve(f.openAudioDevice, "SDL_OpenAudioDevice");
     resolve(f.pauseAudioDevice, "SDL_PauseAudioDevice");
-    resolve(f.lockAudioDevice, "SDL_LockAudioDevice");
-    resolve(f.unlockAudioDevice, "SDL_UnlockAudioDevice");
     resolve(f.closeAudioDevice, "SDL_CloseAudioDevice");
-    resolve(f.rwFromConstMem, "SDL_RWFromConstMem");
-    resolve(f.loadWavRw, "SDL_LoadWAV_RW");
-    resolve(f.freeWav, "SDL_FreeWAV");
     if (!complete) {
         library.unload();
         return std::nullopt;

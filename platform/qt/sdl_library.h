@@ -11,19 +11,15 @@ namespace platform::detail {
 struct SdlFunctions {
     decltype(&SDL_SetHint) setHint;
     decltype(&SDL_InitSubSystem) initSubSystem;
+    decltype(&SDL_QuitSubSystem) quitSubSystem;
     decltype(&SDL_OpenAudioDevice) openAudioDevice;
     decltype(&SDL_PauseAudioDevice) pauseAudioDevice;
-    decltype(&SDL_LockAudioDevice) lockAudioDevice;
-    decltype(&SDL_UnlockAudioDevice) unlockAudioDevice;
     decltype(&SDL_CloseAudioDevice) closeAudioDevice;
-    decltype(&SDL_RWFromConstMem) rwFromConstMem;
-    decltype(&SDL_LoadWAV_RW) loadWavRw;
-    decltype(&SDL_FreeWAV) freeWav;
 };
 
-// Loads SDL at the first call, which the first ADPCM file or the first play makes:
-// SDL and the thirty-odd libraries it pulls in would otherwise be loaded and relocated
-// before the window shows. Null for good when the library or one of its functions is
+// Loads SDL at the first call, which the sound output makes for the first sound, on a
+// thread of its own: SDL and the thirty-odd libraries it pulls in would otherwise be
+// loaded and relocated before the window shows, or while a click waits. Null for good when the library or one of its functions is
 // missing; the machine then has no audio output.
 const SdlFunctions* sdl();
 

@@ -1,0 +1,123 @@
+// The file-system calls over the Windows API with UTF-16 names. The standard library's
+// std::filesystem would do, but it drags iostreams and locales into a static executable
+// and more than doubles it.
+#include "platform/file_system.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <memory>
+#include <string_view>
+
+namespace platform::detail {
+
+namespace {
+
+// UTF-8 to UTF-16; false for text that is not UTF-8, which names no file.
+bool toWide(std::string_view utf8, std::wstring& wide)
+{
+    wide.clear();
+    if (utf8.empty())
+        return true;
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
+                                           static_cast<int>(utf8.size()), nullptr, 0);
+    if (length <= 0)
+        return false;
+    wide.resize(static_cast<std::size_t>(length));
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                        length);
+    return wide.find(L'\0') == std::wstring::npos;
+}
+
+std::string toUtf8(std::wstring_view wide)
+{
+    if (wide.empty())
+        return {};
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                           nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length, nullptr,
+                        nullptr);
+    return text;
+}
+
+struct HandleCloser {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using Handle = std::unique_ptr<void, HandleCloser>;
+
+}  // namespace
+
+EntryKind entryKind(const std::string& name)
+{
+    std::wstring wide;
+    if (name.empty() || !toWide(name, wide))
+        return EntryKind::none;
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return EntryKind::none;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::folder : EntryKind::file;
+}
+
+std::vector<std::string> fileNamesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::wstring pattern;
+    if (!toWide(folder, pattern))
+        return names;
+    if (!pattern.empty() && pattern.back() != L'/' && pattern.back() != L'\\')
+        pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW entry;
+    const HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            names.push_back(toUtf8(entry.cFileName));
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+    return names;
+}
+
+FileBytes readWholeFile(const std::string& name, std::uintmax_t maxSize)
+{
+    FileBytes result;
+    std::wstring wide;
+    if (name.empty() || !toWide(name, wide)) {
+        result.status = FileBytes::Status::cannotOpen;
+        return result;
+    }
+    // A folder cannot be opened this way (it would need FILE_FLAG_BACKUP_SEMANTICS).
+    const HANDLE opened = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
+        result.status = FileBytes::Status::cannotOpen;
+        return result;
+    }
+    const Handle file(opened);
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0) {
+        result.status = FileBytes::Status::readError;
+        return result;
+    }
+    if (static_cast<std::uintmax_t>(size.QuadPart) > maxSize) {
+        result.status = FileBytes::Status::tooLarge;
+        return result;
+    }
+    result.bytes.resize(static_cast<std::size_t>(size.QuadPart));
+    std::size_t done = 0;
+    while (done < result.bytes.size()) {
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(result.bytes.size() - done, 1u << 30));
+        DWORD read = 0;
+        if (!ReadFile(file.get(), result.bytes.data() + done, wanted, &read, nullptr) || read == 0) {
+            result.status = FileBytes::Status::readError;
+            result.bytes.clear();
+            return result;
+        }
+        done += read;
+    }
+    return result;
+}
+
+}  // namespace platform::detail

@@ -1,0 +1,717 @@
+// The Windows back end on real windows: client sizes and borders, placement, stacking
+// of graphic under windowed controls, focus and the default button, radio groups, the
+// confirmation box, the error reports, the menu and its shortcuts, and the sound.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <set>
+
+#include "platform/application.h"
+#include "platform/controls.h"
+#include "platform/form.h"
+#include "platform/media_player.h"
+#include "platform/menu.h"
+#include "platform/message_box.h"
+#include "platform/timer.h"
+#include "tests/win32/driver.h"
+
+using namespace platform;
+using driver::BoxAnswerer;
+using Answer = driver::BoxAnswerer::Answer;
+
+namespace {
+
+constexpr std::uint32_t kRed = 0xff0000;
+
+FormSpec formSpec(const std::string& name, BorderStyle border = BorderStyle::Single, int width = 200, int height = 150)
+{
+    return {name, name, width, height, border, colors::Black, Font{"MS Sans Serif", 10}};
+}
+
+Picture filled(int width, int height, std::uint32_t rgb)
+{
+    return Picture(width, height, 0xff000000u | rgb);
+}
+
+RECT clientOf(HWND window)
+{
+    RECT r;
+    GetClientRect(window, &r);
+    return r;
+}
+
+RECT frameOf(HWND window)
+{
+    RECT r;
+    GetWindowRect(window, &r);
+    return r;
+}
+
+RECT workArea()
+{
+    RECT area;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    return area;
+}
+
+void expectCentred(HWND window)
+{
+    const RECT frame = frameOf(window);
+    const RECT area = workArea();
+    EXPECT_NEAR((frame.left + frame.right) / 2.0, (area.left + area.right) / 2.0, 1.0);
+    EXPECT_NEAR((frame.top + frame.bottom) / 2.0, (area.top + area.bottom) / 2.0, 1.0);
+}
+
+}  // namespace
+
+// --- Borders, sizes, placement -----------------------------------------------------------------
+
+TEST(FormWindow, ClientAreaKeepsItsSizeWithAMenuBarAndEachBorderHasItsButtons)
+{
+    TForm single(formSpec("Single", BorderStyle::Single, 352, 261));
+    TMainMenu menu(single);
+    TMenuItem& game = menu.addSubmenu("Menufile", "&Игра");
+    menu.addItem(game, "fileExit", "&Выход", Key::F10);
+    TForm dialog(formSpec("Dialog", BorderStyle::Dialog, 242, 177));
+    single.show();
+    dialog.show();
+
+    HWND main = driver::form("Single");
+    HWND about = driver::form("Dialog");
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(clientOf(main).right, 352);
+    EXPECT_EQ(clientOf(main).bottom, 261);
+    EXPECT_EQ(clientOf(about).right, 242);
+    EXPECT_EQ(clientOf(about).bottom, 177);
+
+    const auto mainStyle = GetWindowLongPtrW(main, GWL_STYLE);
+    EXPECT_TRUE(mainStyle & WS_SYSMENU);
+    EXPECT_TRUE(mainStyle & WS_MINIMIZEBOX);
+    EXPECT_FALSE(mainStyle & WS_MAXIMIZEBOX);
+    EXPECT_FALSE(mainStyle & WS_THICKFRAME);
+    const auto aboutStyle = GetWindowLongPtrW(about, GWL_STYLE);
+    EXPECT_FALSE(aboutStyle & WS_SYSMENU);  // and so no close button
+    EXPECT_FALSE(aboutStyle & WS_THICKFRAME);
+    EXPECT_TRUE(GetWindowLongPtrW(about, GWL_EXSTYLE) & WS_EX_DLGMODALFRAME);
+
+    // The title bar's close reaches the dialog border only by Alt+F4, and closes nothing.
+    SendMessageW(about, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(dialog.visible());
+}
+
+TEST(FormWindow, CentredByItsFrameOnTheFirstShowThenReopensWhereItWasLeft)
+{
+    TForm form(formSpec("Placed"));
+    form.show();
+    HWND window = driver::form("Placed");
+    expectCentred(window);
+    const RECT first = frameOf(window);
+    SetWindowPos(window, nullptr, first.left + 30, first.top + 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    form.hide();
+    EXPECT_FALSE(IsWindowVisible(window));
+    form.show();
+    EXPECT_EQ(frameOf(window).left, first.left + 30);
+    EXPECT_EQ(frameOf(window).top, first.top + 20);
+}
+
+TEST(FormWindow, ShowEventOnEachShowButNotOnRestore)
+{
+    TForm form(formSpec("Shown"));
+    int shows = 0;
+    form.onShow([&] { ++shows; });
+    form.show();
+    form.show();  // already shown: only to the front
+    EXPECT_EQ(shows, 1);
+    form.hide();
+    form.show();
+    EXPECT_EQ(shows, 2);
+}
+
+TEST(FormWindow, TheTaskbarShowsTheApplicationTitleAndMinimisingHidesTheProgramAsAWhole)
+{
+    Application::instance().setTitle("Sdvigayki");
+    TForm main(formSpec("MinForm"));
+    TForm other(formSpec("OtherForm", BorderStyle::Dialog));
+    int shows = 0;
+    main.onShow([&] { ++shows; });
+    main.show();
+    other.show();
+    HWND mainWindow = driver::form("MinForm");
+    // The forms are owned, so they have no taskbar buttons; their owner has, with the title.
+    HWND owner = GetWindow(mainWindow, GW_OWNER);
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(GetWindow(driver::form("OtherForm"), GW_OWNER), owner);
+    EXPECT_EQ(driver::textOf(owner), "Sdvigayki");
+    EXPECT_EQ(driver::textOf(mainWindow), "MinForm");  // the caption stays the window's
+
+    SendMessageW(mainWindow, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    driver::pump();
+    EXPECT_TRUE(IsIconic(owner));
+    EXPECT_FALSE(IsWindowVisible(mainWindow));
+    EXPECT_FALSE(IsWindowVisible(driver::form("OtherForm")));
+    SendMessageW(owner, WM_SYSCOMMAND, SC_RESTORE, 0);
+    driver::pump();
+    EXPECT_TRUE(IsWindowVisible(mainWindow));
+    EXPECT_TRUE(IsWindowVisible(driver::form("OtherForm")));
+    EXPECT_EQ(shows, 1);  // a restore is not a show
+}
+
+// --- Stacking and clicks on graphic controls ------------------------------------------------------
+
+TEST(Stacking, WindowedControlsLieAboveGraphicOnesWhateverTheCreationOrder)
+{
+    TForm form(formSpec("StackForm"));
+    TButton button(form, "Button", {10, 10, 50, 50}, "B");
+    TRadioGroup group(form, "Group", {70, 10, 100, 80}, "Choice", {"One", "Two"});
+    TImage behindButton(form, "ImageA", {10, 10, 50, 50});
+    behindButton.setPicture(filled(50, 50, kRed));
+    TImage behindGroup(form, "ImageB", {60, 0, 140, 120});  // sticks out of the group on every side
+    behindGroup.setPicture(filled(140, 120, kRed));
+    int pictureClicks = 0;
+    int buttonClicks = 0;
+    behindButton.onClick([&] { ++pictureClicks; });
+    behindGroup.onClick([&] { ++pictureClicks; });
+    button.onClick([&] { ++buttonClicks; });
+    form.show();
+    HWND window = driver::form("StackForm");
+
+    EXPECT_NE(driver::pixel(window, 35, 35), kRed);   // the button's face
+    EXPECT_NE(driver::pixel(window, 120, 60), kRed);  // inside the group, between its items
+    EXPECT_NE(driver::pixel(window, 165, 85), kRed);
+    EXPECT_EQ(driver::pixel(window, 65, 5), kRed);    // the picture where nothing covers it
+    EXPECT_EQ(driver::pixel(window, 190, 110), kRed);
+
+    driver::click(window, POINT{35, 35});
+    driver::click(window, POINT{120, 60});
+    EXPECT_EQ(buttonClicks, 1);
+    EXPECT_EQ(pictureClicks, 0);
+    driver::click(window, POINT{190, 110});
+    EXPECT_EQ(pictureClicks, 1);
+}
+
+TEST(PictureBox, ClickIsPressAndReleaseOnItAndAFailedLoadKeepsThePicture)
+{
+    TForm form(formSpec("ImageForm"));
+    TImage image(form, "Image", {10, 10, 50, 50});
+    image.setPicture(filled(50, 50, 0x0000ff));
+    TImage beside(form, "Beside", {70, 10, 50, 50});
+    int clicks = 0;
+    int besideClicks = 0;
+    image.onClick([&] { ++clicks; });
+    beside.onClick([&] { ++besideClicks; });
+    form.show();
+    HWND window = driver::form("ImageForm");
+
+    driver::click(window, POINT{35, 35});
+    EXPECT_EQ(clicks, 1);
+    // Pressed on one and released on the other: a click on neither.
+    PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(35, 35));
+    PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(95, 35));
+    driver::pump();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(besideClicks, 0);
+    image.hide();
+    driver::click(window, POINT{35, 35});
+    EXPECT_EQ(clicks, 1);  // a hidden picture box takes no click
+
+    image.show();
+    EXPECT_THROW(image.loadFromFile("no such picture.bmp"), EFOpenError);
+    EXPECT_EQ(driver::pixel(window, 35, 35), 0x0000ffu);
+}
+
+TEST(Label, TextInItsColourOnTheParentsColourCentredOrSizedToItsText)
+{
+    TForm form(formSpec("LabelForm"));
+    TLabel centred(form, "Centred", {0, 20, 200, 20});
+    centred.setFont(Font{"", 0, true, false, colors::Lime});
+    centred.setAlignment(Alignment::Center);
+    centred.setCaption("ОК");
+    TLabel fitted(form, "Fitted", {10, 60, 5, 5});
+    fitted.setFont(Font{"", 0, false, false, colors::Lime});
+    fitted.setAutoSize(true);
+    fitted.setCaption("Сдвигайки v. 1.01");
+    form.show();
+    HWND window = driver::form("LabelForm");
+
+    auto limeColumns = [&](int top, int bottom) {
+        std::pair<int, int> columns{200, -1};
+        for (int x = 0; x < 200; ++x)
+            for (int y = top; y < bottom; ++y)
+                if (driver::pixel(window, x, y) == 0x00ff00) {
+                    columns.first = std::min(columns.first, x);
+                    columns.second = std::max(columns.second, x);
+                }
+        return columns;
+    };
+    const auto [left, right] = limeColumns(20, 40);
+    ASSERT_GE(right, 0) << "no lime text";
+    EXPECT_NEAR((left + right) / 2.0, 100.0, 2.0);
+    EXPECT_EQ(driver::pixel(window, 2, 22), 0x000000u);  // opaque in the form's black
+    EXPECT_GT(limeColumns(60, 80).second, 60);             // not cut to the 5 pixels it was made with
+}
+
+// --- Focus and the default button --------------------------------------------------------------------
+
+class DefaultButton : public testing::Test {
+protected:
+    DefaultButton()
+    {
+        ok.onClick([this] { ++okPresses; });
+        other.onClick([this] { ++otherPresses; });
+        other.setTabOrder(2);
+        ok.setTabOrder(1);
+        hiddenFirst.setTabOrder(0);
+        group.setTabOrder(3);
+        memo.setTabOrder(4);
+        hiddenFirst.hide();
+        group.setItemIndex(0);
+        form.setDefaultButton(&ok);
+        form.show();
+        window = driver::form("EnterForm");
+    }
+
+    HWND named(const char* name) const { return driver::control(window, name); }
+    HWND item(int i) const
+    {
+        HWND first = GetWindow(named("Group"), GW_CHILD);
+        return i == 0 ? first : GetWindow(first, GW_HWNDNEXT);
+    }
+    bool looksDefault(const char* name) const
+    {
+        return (GetWindowLongPtrW(named(name), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+    }
+
+    TForm form{formSpec("EnterForm")};
+    TRadioGroup group{form, "Group", {5, 5, 100, 60}, "Kind", {"One", "Two"}};
+    TMemo memo{form, "Memo", {110, 5, 80, 60}, {"line"}};
+    TButton hiddenFirst{form, "Hidden", {5, 70, 60, 24}, "Hidden"};
+    TButton other{form, "Other", {70, 100, 60, 24}, "Other"};
+    TBitBtn ok{form, "OK", {5, 100, 60, 24}};
+    HWND window = nullptr;
+    int okPresses = 0;
+    int otherPresses = 0;
+};
+
+TEST_F(DefaultButton, FirstShownControlInTabOrderTakesTheFocus)
+{
+    EXPECT_EQ(GetFocus(), named("OK"));
+}
+
+TEST_F(DefaultButton, EnterPressesItUnlessAnotherPushButtonOrTheMemoHasTheFocus)
+{
+    SetFocus(item(0));
+    driver::key(VK_RETURN);
+    EXPECT_EQ(okPresses, 1);
+
+    SetFocus(named("Other"));
+    driver::key(VK_RETURN);
+    EXPECT_EQ(otherPresses, 1);  // a focused button takes Enter itself
+    EXPECT_EQ(okPresses, 1);
+    EXPECT_TRUE(looksDefault("Other"));
+
+    SetFocus(named("Memo"));
+    driver::key(VK_RETURN);
+    EXPECT_EQ(okPresses, 1);
+    EXPECT_EQ(memo.lines(), (std::vector<std::string>{"", "line"}));  // the memo keeps Enter
+    memo.setReadOnly(true);
+    driver::key(VK_RETURN);
+    EXPECT_EQ(okPresses, 1);  // also when read-only
+    EXPECT_FALSE(looksDefault("Other"));
+
+    ok.hide();
+    SetFocus(item(1));
+    driver::key(VK_RETURN);
+    EXPECT_EQ(okPresses, 1);  // not while it is hidden
+}
+
+TEST_F(DefaultButton, SpaceOrMouseClickPressTheFocusedButton)
+{
+    driver::key(VK_SPACE);
+    EXPECT_EQ(okPresses, 1);
+    driver::click(named("Other"));
+    EXPECT_EQ(otherPresses, 1);
+    EXPECT_EQ(GetFocus(), named("Other"));
+}
+
+TEST_F(DefaultButton, HidingTheFocusedButtonLeavesTheFocusWithTheFormThenTabStartsAtTheFirst)
+{
+    ok.hide();  // it had the focus; "Other" is next in tab order
+    EXPECT_EQ(GetFocus(), window);
+    driver::key(VK_RETURN);
+    EXPECT_EQ(otherPresses, 0);
+    EXPECT_EQ(okPresses, 0);
+    driver::key(VK_TAB);
+    EXPECT_EQ(GetFocus(), named("Other"));  // the lowest tab order of the shown controls
+    driver::key(VK_TAB);
+    EXPECT_EQ(GetFocus(), item(0));  // a radio group by its chosen item
+    driver::key(VK_TAB);
+    EXPECT_EQ(GetFocus(), named("Memo"));
+    driver::key(VK_TAB);
+    EXPECT_EQ(GetFocus(), named("Other"));
+}
+
+TEST_F(DefaultButton, FocusReturnsToItsControlWhenTheFormIsShownAgain)
+{
+    driver::click(named("Other"));
+    form.hide();
+    form.show();
+    EXPECT_EQ(GetFocus(), named("Other"));
+}
+
+TEST_F(DefaultButton, TheDefaultLooksTheDefaultAtItsFullSize)
+{
+    RECT before;
+    GetWindowRect(named("OK"), &before);
+    SetFocus(item(0));
+    RECT after;
+    GetWindowRect(named("OK"), &after);
+    EXPECT_EQ(after.right - after.left, 60);
+    EXPECT_EQ(after.bottom - after.top, 24);
+    EXPECT_EQ(before.right - before.left, 60);
+    // The dark frame is the outermost pixel of the rectangle.
+    EXPECT_EQ(driver::pixel(window, 5, 112), 0x000000u);
+    EXPECT_EQ(driver::pixel(window, 64, 112), 0x000000u);
+}
+
+// --- Radio groups ----------------------------------------------------------------------------------
+
+TEST(RadioGroup, ClickEventOnlyWhenThePlayerChangesTheChoiceByMouseOrArrows)
+{
+    TForm form(formSpec("RadioForm"));
+    TRadioGroup group(form, "Group", {5, 5, 150, 80}, "Kind", {"One", "Two", "Three"});
+    int clicks = 0;
+    group.onClick([&] { ++clicks; });
+    group.setItemIndex(0);
+    form.show();
+    HWND box = driver::control(driver::form("RadioForm"), "Group");
+    std::vector<HWND> items;
+    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+        items.push_back(child);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(driver::textOf(items[2]), "Three");
+
+    driver::click(items[2]);
+    EXPECT_EQ(group.itemIndex(), 2);
+    EXPECT_EQ(clicks, 1);
+    driver::click(items[2]);  // already chosen
+    group.setItemIndex(1);    // the program's own change
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(SendMessageW(items[1], BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(SendMessageW(items[2], BM_GETCHECK, 0, 0), BST_UNCHECKED);
+
+    SetFocus(items[1]);
+    driver::key(VK_DOWN);
+    EXPECT_EQ(group.itemIndex(), 2);
+    EXPECT_EQ(GetFocus(), items[2]);
+    driver::key(VK_DOWN);  // round to the first
+    EXPECT_EQ(group.itemIndex(), 0);
+    EXPECT_EQ(clicks, 3);
+
+    group.setEnabled(false);
+    EXPECT_FALSE(IsWindowEnabled(items[0]));
+    driver::click(items[1]);
+    EXPECT_EQ(group.itemIndex(), 0);  // a disabled group keeps its choice
+}
+
+// --- The confirmation box ----------------------------------------------------------------------------
+
+TEST(ConfirmBox, YesNoEnterEscAndTitleBarCloseGiveTheirCodes)
+{
+    struct Case {
+        const char* how;
+        Answer answer;
+        const char* button;
+        std::int32_t result;
+    };
+    const Case cases[] = {
+        {"Yes", Answer::Button, "&Yes", 6},
+        {"No", Answer::Button, "&No", 7},
+        {"Enter", Answer::Enter, "", 6},
+        {"Esc", Answer::Escape, "", 7},
+        {"title bar", Answer::TitleBarClose, "", 2},
+    };
+    TForm owner(formSpec("BoxOwner"));
+    owner.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        std::int32_t result = 0;
+        const auto boxes = driver::answering(c.answer, [&] { result = confirmYesNo("Хотите продолжить игру?"); },
+                                             c.button);
+        EXPECT_EQ(result, c.result);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].title, "Confirm");
+        EXPECT_EQ(boxes[0].text, "Хотите продолжить игру?");
+        EXPECT_EQ(boxes[0].icon, LoadIconW(nullptr, IDI_QUESTION));
+        EXPECT_EQ(boxes[0].buttons, (std::vector<std::string>{"&Yes", "&No"}));
+        EXPECT_EQ(boxes[0].defaultButton, IDYES);
+        EXPECT_TRUE(IsWindowEnabled(driver::form("BoxOwner")));  // enabled again after
+    }
+}
+
+// --- Error reports ---------------------------------------------------------------------------------------
+
+TEST(ErrorReport, DispatchShowsTheStopBoxWithTheTitleAndTheFullStop)
+{
+    Application::instance().setTitle("Sdvigayki");
+    bool after = false;
+    const auto boxes = driver::reportsOf([&] {
+        Application::instance().dispatch([&] {
+            throw EFOpenError("Cannot open file car7.bmp");
+            after = true;
+        });
+    });
+    EXPECT_FALSE(after);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "Sdvigayki");
+    EXPECT_EQ(boxes[0].text, "Cannot open file car7.bmp.");
+    EXPECT_EQ(boxes[0].icon, LoadIconW(nullptr, IDI_HAND));
+    EXPECT_EQ(boxes[0].buttons.size(), 1u);  // the system's OK, in the system's language
+    EXPECT_EQ(boxes[0].defaultButton, IDOK);
+}
+
+TEST(ErrorReport, ExceptionsOfHandlersNeverLeaveTheWindowProcedure)
+{
+    TForm form(formSpec("Throwing"));
+    TButton button(form, "Button", {10, 10, 60, 24}, "Go");
+    button.onClick([] { throw EReadError("Stream read error"); });
+    form.show();
+    const auto boxes = driver::reportsOf([&] { driver::click(driver::control(driver::form("Throwing"), "Button")); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Stream read error.");
+}
+
+TEST(StartupFailure, ShowsClassModuleAddressAndMessageThenReturnsOne)
+{
+    const EMCIDeviceError error("The specified file cannot be found. Make sure the path and filename are correct.");
+    int result = 0;
+    const auto boxes = driver::reportsOf([&] { result = startupFailure(error); });
+    EXPECT_EQ(result, 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "Application Error");
+    EXPECT_EQ(boxes[0].icon, LoadIconW(nullptr, IDI_HAND));
+    const std::regex shape("Exception EMCIDeviceError in module platform_tests\\.exe at [0-9A-F]{8,}\\.\\r?\\n"
+                           "The specified file cannot be found\\. Make sure the path and filename are correct\\.");
+    EXPECT_TRUE(std::regex_match(boxes[0].text, shape)) << boxes[0].text;
+}
+
+// --- The menu ---------------------------------------------------------------------------------------------
+
+class MainMenu : public testing::Test {
+protected:
+    MainMenu()
+    {
+        sound.onClick([this] {
+            seenChecked = sound.checked();
+            sound.setChecked(!sound.checked());
+        });
+        exit.onClick([this] { ++exits; });
+        help.onClick([this] { ++helps; });
+        form.show();
+        window = driver::form("MenuForm");
+    }
+
+    TForm form{formSpec("MenuForm")};
+    TMainMenu menu{form};
+    TMenuItem& game = menu.addSubmenu("Menufile", "&Игра");
+    TMenuItem& sound = menu.addItem(game, "menusounds", "&Звук", Key::F3, true);
+    TMenuItem& exit = menu.addItem(game, "fileExit", "&Выход", Key::F10);
+    TMenuItem& helpMenu = menu.addSubmenu("Menuhelp", "&Справка");
+    TMenuItem& help = menu.addItem(helpMenu, "helphow", "&Как играть", Key::F1);
+    HWND window = nullptr;
+    bool seenChecked = false;
+    int exits = 0;
+    int helps = 0;
+};
+
+TEST_F(MainMenu, CheckMarkChangesOnlyThroughTheHandler)
+{
+    EXPECT_TRUE(driver::menuItemChecked(window, "&Звук"));
+    ASSERT_TRUE(driver::chooseMenuItem(window, "&Звук"));
+    EXPECT_TRUE(seenChecked);  // the handler saw the mark as it was before the click
+    EXPECT_FALSE(sound.checked());
+    EXPECT_FALSE(driver::menuItemChecked(window, "&Звук"));
+}
+
+TEST_F(MainMenu, ShortcutsRunTheirItemsAlsoWhileAnotherWindowIsActive)
+{
+    TForm about(formSpec("AboutForm", BorderStyle::Dialog));
+    TMemo text(about, "Memo1", {5, 5, 190, 100}, {"about"});
+    about.show();
+    HWND memo = driver::control(driver::form("AboutForm"), "Memo1");
+    ASSERT_EQ(GetFocus(), memo);
+    driver::keyOn(memo, VK_F10);
+    EXPECT_EQ(exits, 1);
+    driver::keyOn(memo, VK_F3);
+    EXPECT_FALSE(sound.checked());
+    driver::keyOn(memo, VK_F1);
+    EXPECT_EQ(helps, 1);
+    EXPECT_EQ(text.lines(), (std::vector<std::string>{"about"}));
+}
+
+TEST_F(MainMenu, F10RunsItsItemNotTheMenuBar)
+{
+    driver::keyOn(window, VK_F10);
+    EXPECT_EQ(exits, 1);
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetCurrentThreadId(), &info);
+    EXPECT_FALSE(info.flags & GUI_INMENUMODE);
+}
+
+TEST_F(MainMenu, ShowsTheShortcutsBesideTheCaptions)
+{
+    HMENU gameMenu = GetSubMenu(GetMenu(window), 0);
+    wchar_t text[64] = {};
+    GetMenuStringW(gameMenu, 0, text, 64, MF_BYPOSITION);
+    EXPECT_EQ(driver::narrow(text), "&Звук\tF3");
+    EXPECT_EQ(clientOf(window).bottom, 150);
+}
+
+// --- The timer --------------------------------------------------------------------------------------
+
+TEST(Timer, TicksThroughTheDispatchPointUntilDisabled)
+{
+    TTimer timer(20);
+    int ticks = 0;
+    timer.onTimer([&] {
+        if (++ticks == 3)
+            timer.setEnabled(false);
+    });
+    timer.setEnabled(true);
+    EXPECT_TRUE(driver::pumpUntil([&] { return !timer.enabled(); }));
+    driver::pumpFor(std::chrono::milliseconds(60));
+    EXPECT_EQ(ticks, 3);
+}
+
+// --- The media player ----------------------------------------------------------------------------------
+
+namespace {
+
+std::filesystem::path tempDir()
+{
+    wchar_t path[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, path);
+    std::filesystem::path dir = std::filesystem::path(path) / ("sdv-player-" + std::to_string(GetCurrentProcessId()));
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+// 16-bit stereo PCM at 48 kHz: the output format itself, so the samples reach the device unchanged.
+void writeWav(const std::filesystem::path& path, const std::vector<std::int16_t>& samples)
+{
+    std::ofstream out(path, std::ios::binary);
+    auto put = [&out](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            out.put(static_cast<char>(value >> (8 * i)));
+    };
+    const auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
+    out.write("RIFF", 4);
+    put(36 + bytes, 4);
+    out.write("WAVEfmt ", 8);
+    put(16, 4);
+    put(1, 2);
+    put(2, 2);
+    put(48000, 4);
+    put(48000 * 4, 4);
+    put(4, 2);
+    put(16, 2);
+    out.write("data", 4);
+    put(bytes, 4);
+    for (std::int16_t s : samples)
+        put(static_cast<std::uint16_t>(s), 2);
+}
+
+}  // namespace
+
+TEST(MediaPlayer, OpenAndPlayErrorsCarryTheMultimediaTexts)
+{
+    TMediaPlayer player;
+    try {
+        player.play();
+        FAIL() << "played with no device open";
+    } catch (const EMCIDeviceError& e) {
+        EXPECT_STREQ(e.what(), "No MCI device open");
+    }
+    player.setFileName((tempDir() / "missing.wav").string());
+    try {
+        player.open();
+        FAIL() << "opened a missing file";
+    } catch (const EMCIDeviceError& e) {
+        EXPECT_STREQ(e.what(), "The specified file cannot be found. Make sure the path and filename are correct.");
+    }
+    EXPECT_FALSE(player.isOpen());
+}
+
+TEST(MediaPlayer, PlaysToTheEndGoesOnWhenAskedAgainAndRewindsAfterTheEnd)
+{
+    const std::filesystem::path file = tempDir() / "tone.wav";
+    std::vector<std::int16_t> samples;
+    for (int i = 0; i < 48000 / 5; ++i) {  // 200 ms
+        samples.push_back(static_cast<std::int16_t>((i % 100) * 300 - 15000));
+        samples.push_back(static_cast<std::int16_t>(-((i % 100) * 300 - 15000)));
+    }
+    writeWav(file, samples);
+    // Under the test run's capture, each opening of the device writes a new WAV file into
+    // the capture's folder (Wine maps the Unix root to Z:); those from before are not ours.
+    const char* captured = std::getenv("SDV_WINE_AUDIO_FILE");
+    const std::filesystem::path captureFolder =
+        captured ? std::filesystem::path(std::string("Z:") + captured).parent_path() : std::filesystem::path();
+    const auto captureFiles = [&] {
+        std::set<std::filesystem::path> files;
+        if (!captureFolder.empty())
+            for (const auto& entry : std::filesystem::directory_iterator(captureFolder))
+                files.insert(entry.path());
+        return files;
+    };
+    const std::set<std::filesystem::path> before = captureFiles();
+
+    TMediaPlayer player;
+    player.setFileName(file.string());
+    player.open();
+    EXPECT_FALSE(player.playing());
+    player.play();
+    EXPECT_TRUE(player.playing());
+    player.play();  // still playing: it goes on
+    EXPECT_TRUE(driver::pumpUntil([&] { return !player.playing(); }));
+    player.play();  // after the end: from the start
+    EXPECT_TRUE(player.playing());
+    EXPECT_TRUE(driver::pumpUntil([&] { return !player.playing(); }));
+
+    // What reached the device is the file's sound, twice.
+    if (captured == nullptr)
+        return;
+    player.close();  // the device closes with the player, and the capture file is complete
+    std::vector<char> bytes;
+    for (const std::filesystem::path& name : captureFiles()) {
+        if (before.count(name) != 0)
+            continue;
+        std::ifstream in(name, std::ios::binary);
+        std::vector<char> more((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (more.size() > 44)
+            bytes.insert(bytes.end(), more.begin() + (bytes.empty() ? 0 : 44), more.end());
+    }
+    ASSERT_GT(bytes.size(), 44u) << "nothing captured in " << captureFolder;
+    const std::size_t data = bytes.size() - 44;
+    ASSERT_GE(data, 2 * samples.size() * 2);
+    const auto* played = reinterpret_cast<const std::int16_t*>(bytes.data() + 44);
+    std::size_t start = 0;
+    while (start < data / 2 && played[start] == 0)
+        ++start;  // the device may begin with silence
+    ASSERT_LE(start + 2 * samples.size(), data / 2);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        ASSERT_EQ(played[start + i], samples[i]) << "sample " << i;
+}
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    Application application(argc, argv);
+    application.setTitle("Sdvigayki");
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,102 @@
+// The timer on the message loop, kept to its interval by a steady clock: each tick is
+// armed for the time left to the next due moment, so late ticks never add up.
+#include "platform/timer.h"
+
+#include "platform/application.h"
+#include "platform/win32/backend.h"
+
+namespace platform {
+
+namespace detail {
+
+class TimerImpl {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit TimerImpl(int intervalMs) : m_interval(intervalMs > 0 ? intervalMs : 1) {}
+    ~TimerImpl() { disarm(); }
+    TimerImpl(const TimerImpl&) = delete;
+    TimerImpl& operator=(const TimerImpl&) = delete;
+
+    bool enabled() const { return m_enabled; }
+
+    void setEnabled(bool enabled)
+    {
+        if (enabled == m_enabled)
+            return;
+        m_enabled = enabled;
+        if (enabled) {
+            m_due = Clock::now() + m_interval;
+            arm();
+        } else {
+            disarm();
+        }
+    }
+
+    std::function<void()> handler;
+
+private:
+    void arm()
+    {
+        ApplicationImpl* app = ApplicationImpl::current();
+        if (app == nullptr)
+            return;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_due - Clock::now());
+        m_pending = app->after(left, [this] { tick(); });
+    }
+
+    void disarm()
+    {
+        if (ApplicationImpl* app = ApplicationImpl::current())
+            app->cancel(m_pending);
+        m_pending = 0;
+    }
+
+    void tick()
+    {
+        m_pending = 0;
+        if (!m_enabled)
+            return;
+        const Clock::time_point now = Clock::now();
+        if (now < m_due) {  // the system's timer came a little early
+            arm();
+            return;
+        }
+        m_due += m_interval;
+        if (m_due <= now)  // missed ticks are not made up
+            m_due = now + m_interval;
+        arm();
+        // Last: the handler may disable, or even destroy, this timer.
+        const std::function<void()> run = handler;
+        if (run)
+            Application::instance().dispatch(run);
+    }
+
+    std::chrono::milliseconds m_interval;
+    bool m_enabled = false;
+    Clock::time_point m_due;
+    ApplicationImpl::CallbackId m_pending = 0;
+};
+
+}  // namespace detail
+
+TTimer::TTimer(int intervalMs) : m_impl(std::make_unique<detail::TimerImpl>(intervalMs)) {}
+
+TTimer::~TTimer() = default;
+
+bool TTimer::enabled() const
+{
+    return m_impl->enabled();
+}
+
+void TTimer::setEnabled(bool enabled)
+{
+    m_impl->setEnabled(enabled);
+}
+
+void TTimer::onTimer(std::function<void()> handler)
+{
+    m_impl->handler = std::move(handler);
+}
+
+}  // namespace platform

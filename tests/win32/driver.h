@@ -1,0 +1,91 @@
+// Drives the program's windows as a player would: the mouse and keyboard messages the
+// system would send, to the windows found by the names the back end tags them with;
+// reads back what the screen shows; answers the modal boxes an action opens.
+#pragma once
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace driver {
+
+// Runs everything queued for this thread, the timers that are due included.
+void pump();
+// Keeps the messages running for a while (a sound to end, a timer to tick).
+void pumpFor(std::chrono::milliseconds time);
+// Until `done` holds or the time is up; returns `done`'s last answer.
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5));
+
+std::wstring widen(std::string_view utf8);
+std::string narrow(std::wstring_view utf16);
+
+// A top-level window of this thread with the name, or null.
+HWND form(std::string_view name);
+// A window inside `top`, at any depth, with the name, or null.
+HWND control(HWND top, std::string_view name);
+std::string nameOf(HWND window);
+std::string textOf(HWND window);
+bool shown(HWND window);  // with every window above it
+
+// The deepest shown window under a point of top's client area: what a click there hits.
+HWND windowAt(HWND top, POINT client);
+// A left click at a point of top's client area, on whatever lies there.
+void click(HWND top, POINT client);
+// A left click in the middle of the window, on whatever lies there.
+void click(HWND window);
+// A key pressed and released on the focused window (the active one when none has the focus).
+void key(UINT virtualKey);
+void keyOn(HWND window, UINT virtualKey);
+// Text typed into the focused window.
+void type(std::string_view utf8);
+// A menu command of top's menu bar by its caption ("&Звук"), as a pick with the mouse gives it.
+bool chooseMenuItem(HWND top, std::string_view caption);
+bool menuItemChecked(HWND top, std::string_view caption);
+
+// What the screen shows at a point of the window's client area, as 0xRRGGBB.
+std::uint32_t pixel(HWND window, int x, int y);
+
+// A modal box as it was seen: caption, message, its icon and its buttons' captions.
+struct SeenBox {
+    std::string title;
+    std::string text;
+    HICON icon = nullptr;
+    std::vector<std::string> buttons;
+    int defaultButton = 0;  // the id Enter presses
+};
+
+// Answers every modal box (a dialog of this thread) that opens while it lives.
+class BoxAnswerer {
+public:
+    enum class Answer { Button, Enter, Escape, TitleBarClose };
+    explicit BoxAnswerer(Answer answer, std::string buttonCaption = {});
+    ~BoxAnswerer();
+    BoxAnswerer(const BoxAnswerer&) = delete;
+    BoxAnswerer& operator=(const BoxAnswerer&) = delete;
+    const std::vector<SeenBox>& seen() const { return m_seen; }
+
+private:
+    static void CALLBACK poll(HWND, UINT, UINT_PTR, DWORD) noexcept;
+    void answer(HWND box);
+
+    Answer m_answer;
+    std::string m_caption;
+    UINT_PTR m_timer = 0;
+    std::vector<HWND> m_answered;
+    std::vector<SeenBox> m_seen;
+};
+
+// Runs an action and answers the boxes it opens; returns what they showed.
+std::vector<SeenBox> answering(BoxAnswerer::Answer answer, const std::function<void()>& action,
+                               std::string buttonCaption = {});
+// The error reports an action raises, each answered with OK.
+std::vector<SeenBox> reportsOf(const std::function<void()>& action);
+
+}  // namespace driver

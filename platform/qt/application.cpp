@@ -105,6 +105,32 @@ public:
         QProxyStyle::drawControl(element, &classic, painter, widget);
     }
 
+    // A push button's bevel in filled rows and columns of whole pixels, so that a scaled
+    // screen draws each of its lines at full width, not one device pixel of it.
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        const State raisedOrSunken = State_Raised | State_On | State_Sunken;
+        const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+        if (element != PE_PanelButtonCommand || !button || !(button->state & raisedOrSunken)
+            || ((button->features & QStyleOptionButton::DefaultButton) && (button->state & State_Sunken))) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        const QPalette& pal = button->palette;
+        const bool down = button->state & (State_Sunken | State_On);
+        const QBrush fill = (button->state & State_On) && !(button->state & State_Sunken)
+                                ? QBrush(pal.light().color(), Qt::Dense4Pattern)
+                                : pal.button();
+        const QRect outer = button->rect;
+        const QRect inner = outer.adjusted(1, 1, -1, -1);
+        painter->fillRect(inner.adjusted(1, 1, -1, -1), fill);
+        shades(*painter, outer, down ? pal.shadow().color() : pal.light().color(),
+               down ? pal.light().color() : pal.shadow().color());
+        shades(*painter, inner, down ? pal.dark().color() : pal.button().color(),
+               down ? pal.button().color() : pal.dark().color());
+    }
+
     void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
                       const QString& text, QPalette::ColorRole textRole) const override
     {
@@ -123,6 +149,15 @@ private:
         if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option))
             return new QStyleOptionMenuItem(*item);
         return new QStyleOption(*option);
+    }
+
+    // One pixel's edge round r: its top and left row in one colour, its bottom and right in another.
+    static void shades(QPainter& painter, const QRect& r, const QColor& topLeft, const QColor& bottomRight)
+    {
+        painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), topLeft);
+        painter.fillRect(QRect(r.left(), r.top(), 1, r.height()), topLeft);
+        painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), bottomRight);
+        painter.fillRect(QRect(r.right(), r.top(), 1, r.height()), bottomRight);
     }
 
     // Filled one pixel wide, so that a scaled screen draws it whole.

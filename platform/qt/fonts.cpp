@@ -140,7 +140,10 @@ bool boldIsDrawnTwice(const QFont& font)
 
 bool drawsUnscaled(const QPainter& painter)
 {
-    return painter.device() && painter.device()->devicePixelRatio() != 1.0 && isBitmapFace(painter.font());
+    // A widget rendered onto a scaled picture keeps its own ratio; the scale is in the transform.
+    const bool scaled = (painter.device() && painter.device()->devicePixelRatio() != 1.0)
+                        || painter.deviceTransform().m11() != 1.0;
+    return scaled && isBitmapFace(painter.font());
 }
 
 void drawUnscaled(QPainter& painter, const QRect& rect, const std::function<void(QPainter&, const QRect&)>& draw)

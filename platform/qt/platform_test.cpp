@@ -353,9 +353,11 @@ TEST_F(ClassicFont, OnAScaledScreenTextIsItsUnscaledPixelsEnlarged)
     label.setCaption("Отзывы присылайте");
     QWidget* widget = widgetNamed("FontForm", "Label");
     QPixmap unscaled(widget->size());
+    unscaled.fill(Qt::black);
     widget->render(&unscaled);
     QPixmap doubled(widget->size() * 2);
     doubled.setDevicePixelRatio(2);
+    doubled.fill(Qt::black);
     widget->render(&doubled);
     const QImage one = unscaled.toImage();
     const QImage two = doubled.toImage();
@@ -364,7 +366,9 @@ TEST_F(ClassicFont, OnAScaledScreenTextIsItsUnscaledPixelsEnlarged)
         for (int x = 0; x < two.width(); ++x)
             different += two.pixel(x, y) != one.pixel(x / 2, y / 2);
     EXPECT_EQ(different, 0);
-    EXPECT_NE(one, QImage(one.size(), one.format()));  // there is text to compare
+    QImage blank(one.size(), one.format());
+    blank.fill(Qt::black);
+    EXPECT_NE(one, blank);  // there is text to compare
 }
 
 // --- Radio groups and picture boxes ----------------------------------------------------

@@ -19,7 +19,7 @@ export SDV_JOBS=$jobs
 
 packages=(
     cmake g++ make pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libxcb1-dev
     libsdl2-dev
     googletest libgtest-dev
     fonts-liberation

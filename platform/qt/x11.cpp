@@ -1,11 +1,17 @@
 // Window properties written and read through xcb on Qt's own connection, on X11 only.
+// The xcb library is the one Qt's X11 plugin has loaded: found at run time, not linked,
+// so that the game and its tests need no X library on other platforms.
 #include "platform/qt/x11.h"
 
 #include <QGuiApplication>
+#include <QLibrary>
 #include <QWidget>
 
 #if QT_CONFIG(xcb)
-#include <xcb/xcb.h>
+#include <xcb/xcb.h>  // for the types only
+
+#include <optional>
+#include <type_traits>
 
 #include <algorithm>
 #include <chrono>
@@ -28,16 +34,64 @@ constexpr auto kFramePoll = std::chrono::milliseconds(2);
 template <class Reply>
 using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
 
+struct XcbFunctions {
+    decltype(&xcb_intern_atom) internAtom;
+    decltype(&xcb_intern_atom_reply) internAtomReply;
+    decltype(&xcb_get_property) getProperty;
+    decltype(&xcb_get_property_reply) getPropertyReply;
+    decltype(&xcb_get_property_value) propertyValue;
+    decltype(&xcb_get_property_value_length) propertyValueLength;
+    decltype(&xcb_query_tree) queryTree;
+    decltype(&xcb_query_tree_reply) queryTreeReply;
+    decltype(&xcb_send_event) sendEvent;
+    decltype(&xcb_change_property) changeProperty;
+    decltype(&xcb_flush) flush;
+};
+
+std::optional<XcbFunctions> load()
+{
+    QLibrary library(QStringLiteral("xcb"), 1);
+    if (!library.load())
+        return std::nullopt;
+    XcbFunctions f{};
+    bool complete = true;
+    auto resolve = [&](auto& function, const char* name) {
+        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
+        complete = complete && function != nullptr;
+    };
+    resolve(f.internAtom, "xcb_intern_atom");
+    resolve(f.internAtomReply, "xcb_intern_atom_reply");
+    resolve(f.getProperty, "xcb_get_property");
+    resolve(f.getPropertyReply, "xcb_get_property_reply");
+    resolve(f.propertyValue, "xcb_get_property_value");
+    resolve(f.propertyValueLength, "xcb_get_property_value_length");
+    resolve(f.queryTree, "xcb_query_tree");
+    resolve(f.queryTreeReply, "xcb_query_tree_reply");
+    resolve(f.sendEvent, "xcb_send_event");
+    resolve(f.changeProperty, "xcb_change_property");
+    resolve(f.flush, "xcb_flush");
+    if (!complete)
+        return std::nullopt;
+    return f;  // Qt's plugin keeps the library loaded
+}
+
+// Null when there is no X11 connection; looked up only then.
+const XcbFunctions* xcb()
+{
+    static const std::optional<XcbFunctions> functions = load();
+    return functions ? &*functions : nullptr;
+}
+
 xcb_connection_t* connection()
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
+    return x11 && x11->connection() && xcb() ? x11->connection() : nullptr;
 }
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name)
 {
     const ReplyPtr<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr),
+        xcb()->internAtomReply(c, xcb()->internAtom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr),
         &std::free);
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
@@ -45,7 +99,7 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name)
 ReplyPtr<xcb_get_property_reply_t> property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name,
                                             xcb_atom_t type, uint32_t longs)
 {
-    return {xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, longs), nullptr), &std::free};
+    return {xcb()->getPropertyReply(c, xcb()->getProperty(c, 0, window, name, type, 0, longs), nullptr), &std::free};
 }
 
 bool windowManagerSupports(xcb_connection_t* c, xcb_window_t root, xcb_atom_t hint)
@@ -53,8 +107,8 @@ bool windowManagerSupports(xcb_connection_t* c, xcb_window_t root, xcb_atom_t hi
     const auto supported = property(c, root, atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 4096);
     if (!supported || supported->format != 32)
         return false;
-    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(supported.get()));
-    const int count = xcb_get_property_value_length(supported.get()) / 4;
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb()->propertyValue(supported.get()));
+    const int count = xcb()->propertyValueLength(supported.get()) / 4;
     return std::find(atoms, atoms + count, hint) != atoms + count;
 }
 
@@ -66,7 +120,7 @@ QMargins frameExtentsBeforeMapping(QWidget* top)
     if (!c)
         return {};
     const auto window = static_cast<xcb_window_t>(top->winId());
-    const ReplyPtr<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr), &std::free);
+    const ReplyPtr<xcb_query_tree_reply_t> tree(xcb()->queryTreeReply(c, xcb()->queryTree(c, window), nullptr), &std::free);
     if (!tree)
         return {};
     const xcb_atom_t request = atom(c, "_NET_REQUEST_FRAME_EXTENTS");
@@ -79,16 +133,16 @@ QMargins frameExtentsBeforeMapping(QWidget* top)
     message.format = 32;
     message.window = window;
     message.type = request;
-    xcb_send_event(c, 0, tree->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+    xcb()->sendEvent(c, 0, tree->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&message));
-    xcb_flush(c);
+    xcb()->flush(c);
 
     // The answer is a property on the window; Qt's event thread takes the notification.
     const auto deadline = std::chrono::steady_clock::now() + kFrameAnswerTime;
     do {
         const auto answer = property(c, window, extents, XCB_ATOM_CARDINAL, 4);
-        if (answer && answer->format == 32 && xcb_get_property_value_length(answer.get()) == 16) {
-            const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(answer.get()));
+        if (answer && answer->format == 32 && xcb()->propertyValueLength(answer.get()) == 16) {
+            const auto* v = static_cast<const uint32_t*>(xcb()->propertyValue(answer.get()));
             return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));  // left, right, top, bottom
         }
         std::this_thread::sleep_for(kFramePoll);
@@ -102,9 +156,9 @@ void setLegacyIconName(QWidget* top, const QString& name)
     const QByteArray latin1 = name.toLatin1();
     if (!c || !top->internalWinId() || QString::fromLatin1(latin1) != name)
         return;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(top->internalWinId()), XCB_ATOM_WM_ICON_NAME,
+    xcb()->changeProperty(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(top->internalWinId()), XCB_ATOM_WM_ICON_NAME,
                         XCB_ATOM_STRING, 8, static_cast<uint32_t>(latin1.size()), latin1.constData());
-    xcb_flush(c);
+    xcb()->flush(c);
 }
 
 #else

@@ -3,6 +3,7 @@
 // confirmation box, the error reports, the menu and its shortcuts, and the sound.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -587,6 +588,33 @@ TEST(Timer, TicksThroughTheDispatchPointUntilDisabled)
     EXPECT_TRUE(driver::pumpUntil([&] { return !timer.enabled(); }));
     driver::pumpFor(std::chrono::milliseconds(60));
     EXPECT_EQ(ticks, 3);
+}
+
+// Each tick is due a whole interval after the one before it, counted from the enabling: the
+// system's timer may wake the loop early, the tick waits for its moment. The times are noted.
+TEST(Timer, NoTickComesBeforeItsMoment)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr int kInterval = 50;
+    constexpr int kTicks = 6;
+    TTimer timer(kInterval);
+    std::vector<Clock::duration> at;
+    Clock::time_point start;
+    timer.onTimer([&] {
+        at.push_back(Clock::now() - start);
+        if (at.size() == kTicks)
+            timer.setEnabled(false);
+    });
+    start = Clock::now();
+    timer.setEnabled(true);
+    EXPECT_TRUE(driver::pumpUntil([&] { return !timer.enabled(); }));
+    ASSERT_EQ(at.size(), std::size_t{kTicks});
+    std::string noted;
+    for (std::size_t k = 0; k < at.size(); ++k) {
+        EXPECT_GE(at[k], std::chrono::milliseconds(kInterval * static_cast<int>(k + 1))) << "tick " << k + 1;
+        noted += std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(at[k]).count()) + " ";
+    }
+    RecordProperty("tick_ms", noted);
 }
 
 // --- The media player ----------------------------------------------------------------------------------

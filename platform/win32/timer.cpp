@@ -1,9 +1,13 @@
 // The timer on the message loop, kept to its interval by a steady clock: each tick is
-// armed for the time left to the next due moment, so late ticks never add up.
+// armed for the time left to the next due moment, so late ticks never add up. While it
+// runs the system's timer ticks every millisecond rather than every 15.6, so that a tick
+// comes within the message loop's latency of its moment.
 #include "platform/timer.h"
 
 #include "platform/application.h"
 #include "platform/win32/backend.h"
+
+#include <mmsystem.h>  // after <windows.h>
 
 namespace platform {
 
@@ -14,7 +18,7 @@ public:
     using Clock = std::chrono::steady_clock;
 
     explicit TimerImpl(int intervalMs) : m_interval(intervalMs > 0 ? intervalMs : 1) {}
-    ~TimerImpl() { disarm(); }
+    ~TimerImpl() { setEnabled(false); }
     TimerImpl(const TimerImpl&) = delete;
     TimerImpl& operator=(const TimerImpl&) = delete;
 
@@ -26,10 +30,12 @@ public:
             return;
         m_enabled = enabled;
         if (enabled) {
+            timeBeginPeriod(kResolutionMs);
             m_due = Clock::now() + m_interval;
             arm();
         } else {
             disarm();
+            timeEndPeriod(kResolutionMs);
         }
     }
 
@@ -71,6 +77,8 @@ private:
         if (run)
             Application::instance().dispatch(run);
     }
+
+    static constexpr UINT kResolutionMs = 1;
 
     std::chrono::milliseconds m_interval;
     bool m_enabled = false;

@@ -91,6 +91,27 @@ TEST_F(MainWindow, EnterOnTheSetupScreenStartsTheGameThenTabStartsAtTheFirstCell
     EXPECT_EQ(GetFocus(), window("b1"));
 }
 
+// OK hides itself with the focus; Tab then starts from the lowest tab order shown, whatever
+// the deal showed and hid on the way.
+TEST_F(MainWindow, TabAfterADealStartsFromTheLowestTabOrderShown)
+{
+    struct Case {
+        int board;
+        int deal;
+        const char* first;
+    };
+    const Case cases[] = {{0, 0, "b1"}, {0, 1, "b1"}, {1, 0, "button1"}, {1, 1, "Button2"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "board " << c.board << ", deal " << c.deal);
+        startGame(c.board, c.deal);
+        ASSERT_FALSE(shown("BitBtn1"));
+        key(VK_TAB);
+        EXPECT_EQ(GetFocus(), window(c.first));
+        key(VK_F2);
+        ASSERT_TRUE(onSetupScreen());
+    }
+}
+
 TEST_F(MainWindow, PictureDealShowsEachPieceOnceAndThePreview)
 {
     startGame(1, 0, 1);

@@ -324,7 +324,9 @@ protected:
         m_viewport->picture = &unscaled;
         QTextEdit::paintEvent(event);
         m_viewport->picture = nullptr;
-        QPainter(viewport()).drawImage(0, 0, unscaled);
+        QPainter enlarging(viewport());
+        enlarging.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        enlarging.drawImage(0, 0, unscaled);
     }
     // The memo keeps Enter and Esc even when read-only, so they never reach the form's default button.
     void keyPressEvent(QKeyEvent* event) override

@@ -156,7 +156,11 @@ void drawUnscaled(QPainter& painter, const QRect& rect, const std::function<void
     onPicture.setBrush(painter.brush());
     draw(onPicture, QRect(QPoint(0, 0), rect.size()));
     onPicture.end();
-    painter.drawImage(rect.topLeft(), unscaled);  // without smoothing: pixel for pixel
+    // Pixel for pixel: a scaled screen's painter may smooth enlarged pictures by default.
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(rect.topLeft(), unscaled);
+    painter.restore();
 }
 
 }  // namespace platform::detail

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QPainter>
 #include <QPixmap>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -358,7 +359,12 @@ TEST_F(ClassicFont, OnAScaledScreenTextIsItsUnscaledPixelsEnlarged)
     QPixmap doubled(widget->size() * 2);
     doubled.setDevicePixelRatio(2);
     doubled.fill(Qt::black);
-    widget->render(&doubled);
+    {
+        // A scaled screen's painter may smooth what it enlarges.
+        QPainter smoothing(&doubled);
+        smoothing.setRenderHint(QPainter::SmoothPixmapTransform);
+        widget->render(&smoothing);
+    }
     const QImage one = unscaled.toImage();
     const QImage two = doubled.toImage();
     int different = 0;

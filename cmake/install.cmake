@@ -19,7 +19,6 @@
 #
 # Windows has no install rules: dist/windows/ makes its zip and installer.
 
-set(SDV_APP_ID org.sdvigayki.Sdvigayki)
 # The class of the game's windows on X11, which is the name of its executable: the
 # desktop entry names it, so that a shell pairs the running game with its menu entry.
 set(SDV_WM_CLASS sdvigayki)

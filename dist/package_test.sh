@@ -97,10 +97,16 @@ else
     class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
     xprop -id "$window" WM_CLASS | grep -qx "WM_CLASS(STRING) = \"$class\", \"$class\"" ||
         fail "the window's $(xprop -id "$window" WM_CLASS) is not the desktop entry's StartupWMClass=$class"
-    # The window icon's sizes, for the record: _NET_WM_ICON holds width, height, pixels.
+    # The window icon's sizes, for taskbars and switchers: _NET_WM_ICON holds width,
+    # height, pixels.
     sizes=$(xprop -id "$window" -notype 32c _NET_WM_ICON | tr -d ' ' | sed 's/^_NET_WM_ICON=//' | tr ',' '\n' | awk '
         BEGIN { n = 0 } { v[n++] = $1 } END { for (i = 0; i + 1 < n; i += 2 + v[i] * v[i + 1]) printf "%s×%s ", v[i], v[i + 1] }')
-    echo "window icon sizes: ${sizes:-none}"
+    for size in 16 32 48 64; do
+        case " $sizes" in
+            *" $size×$size "*) ;;
+            *) fail "the window's icon has no $size × $size image (it has: ${sizes:-none})" ;;
+        esac
+    done
 fi
 folder="$home/.local/share/sdvigayki"
 [ "$(readlink "$folder/click.wav")" = "$root/usr/share/games/sdvigayki/click.wav" ] ||

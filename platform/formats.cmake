@@ -10,7 +10,8 @@ add_library(platform_formats STATIC
 # The file-system calls: the standard library's, but on Windows the system's own, which
 # keep the static executable small.
 if(WIN32)
-    target_sources(platform_formats PRIVATE ${CMAKE_CURRENT_LIST_DIR}/win32/file_system.cpp)
+    target_sources(platform_formats PRIVATE ${CMAKE_CURRENT_LIST_DIR}/win32/file_system.cpp
+                                           ${CMAKE_CURRENT_LIST_DIR}/win32/utf16.cpp)
     target_compile_definitions(platform_formats PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN)
 else()
     target_sources(platform_formats PRIVATE ${CMAKE_CURRENT_LIST_DIR}/file_system.cpp)

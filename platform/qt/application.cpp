@@ -195,6 +195,9 @@ Application::Application(int& argc, char** argv) : m_impl(std::make_unique<detai
     // (gtk3 under GNOME) would only cost start-up time and memory.
     QGuiApplication::setDesktopSettingsAware(false);
     m_impl->qt = std::make_unique<QApplication>(argc, argv);
+    // The installed desktop entry's name, by which Wayland shells pair the windows with
+    // the menu entry and its icon (X11 shells go by the window class, the program's name).
+    QGuiApplication::setDesktopFileName(QStringLiteral(SDV_DESKTOP_FILE_NAME));
     // The main window's closing ends the loop, whatever other windows are open.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setStyle(new ClassicStyle);
@@ -234,6 +237,18 @@ void Application::setIcon(const std::vector<Picture>& images)
     QIcon icon;
     for (const Picture& image : images)
         icon.addPixmap(QPixmap::fromImage(detail::toQImage(image)));
+    // Taskbars and window switchers want larger icons than a title bar: each size here is
+    // a whole multiple of a given image, enlarged pixel for pixel as the installed icons are.
+    for (const int size : {32, 48, 64}) {
+        const Picture* source = nullptr;
+        for (const Picture& image : images)
+            if (image.width == image.height && image.width > 0 && size % image.width == 0
+                && (source == nullptr || image.width > source->width))
+                source = &image;
+        if (source != nullptr && source->width != size)
+            icon.addPixmap(QPixmap::fromImage(
+                detail::toQImage(*source).scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+    }
     QApplication::setWindowIcon(icon);
 }
 

@@ -16,7 +16,7 @@ namespace detail {
 
 class MenuItemImpl {
 public:
-    explicit MenuItemImpl(QAction* action) : action(action) {}
+    explicit MenuItemImpl(QAction* menuAction) : action(menuAction) {}
     QAction* action;  // owned by its menu
 };
 

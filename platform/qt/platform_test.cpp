@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QIcon>
 #include <QPainter>
 #include <QPixmap>
 #include <QMenuBar>
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -509,6 +511,25 @@ TEST_F(MainMenu, ShortcutsWorkWhileAnotherWindowIsActive)
     EXPECT_EQ(exits, 1);
     QTest::keyClick(widgetNamed("AboutForm", "Memo1"), Qt::Key_F3);
     EXPECT_FALSE(sound.checked());
+}
+
+TEST(ApplicationIcon, LargerSizesAreWholeEnlargementsAndTheDesktopEntryIsNamed)
+{
+    Picture corner(16, 16, 0xff000000);
+    corner.row(3)[5] = 0xffffffff;
+    Application::instance().setIcon({corner, Picture(17, 17)});
+    const QIcon icon = QApplication::windowIcon();
+    QList<int> sizes;
+    for (const QSize& size : icon.availableSizes())
+        sizes.append(size.width());
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, QList<int>({16, 17, 32, 48, 64}));
+    const QImage large = icon.pixmap(QSize(64, 64)).toImage();
+    ASSERT_EQ(large.size(), QSize(64, 64));
+    for (const QPoint at : {QPoint(20, 12), QPoint(23, 15)})
+        EXPECT_EQ(large.pixel(at), 0xffffffffu) << "the white pixel, four times as large";
+    EXPECT_EQ(large.pixel(19, 12), 0xff000000u);
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("org.sdvigayki.Sdvigayki"));
 }
 
 int main(int argc, char** argv)

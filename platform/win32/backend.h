@@ -23,14 +23,14 @@
 #include "platform/controls.h"
 #include "platform/form.h"
 #include "platform/types.h"
+#include "platform/win32/utf16.h"
 
 namespace platform::detail {
 
 // --- Text, colours, fonts, drawing -----------------------------------------------
 
-// The interface speaks UTF-8, the system UTF-16; text is converted at the call.
-std::wstring widen(std::string_view utf8);
-std::string narrow(std::wstring_view utf16);
+// The interface speaks UTF-8, the system UTF-16; text is converted at the call
+// (widen and narrow, platform/win32/utf16.h).
 
 inline COLORREF colorRef(Color c) { return RGB(c.red, c.green, c.blue); }
 

@@ -63,18 +63,18 @@ void dispatchEvent(const std::function<void()>& handler)
 // change, and a window that goes leaves nothing of ours behind.
 LRESULT CALLBACK controlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
 {
-    auto original = reinterpret_cast<WNDPROC>(GetPropW(window, kProcProperty));
+    auto systemProc = reinterpret_cast<WNDPROC>(GetPropW(window, kProcProperty));
     ControlImpl* control = ControlImpl::fromWindow(window);
     if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(systemProc));
         RemovePropW(window, kProcProperty);
         RemovePropW(window, kControlProperty);
         untagWindow(window);
         if (control != nullptr)
             control->windowGone(window);
-        return CallWindowProcW(original, window, message, wParam, lParam);
+        return CallWindowProcW(systemProc, window, message, wParam, lParam);
     }
-    const LRESULT result = CallWindowProcW(original, window, message, wParam, lParam);
+    const LRESULT result = CallWindowProcW(systemProc, window, message, wParam, lParam);
     if (message == WM_SETFOCUS && control != nullptr && control->form() != nullptr)
         control->form()->focusChanged();
     return result;
@@ -145,8 +145,8 @@ void ControlImpl::adoptWindow(HWND window, Role role, HWND insertAfter)
     if (window == nullptr)
         return;
     SetPropW(window, kControlProperty, this);
-    const auto original = SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&controlProc));
-    SetPropW(window, kProcProperty, reinterpret_cast<HANDLE>(original));
+    const auto systemProc = SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&controlProc));
+    SetPropW(window, kProcProperty, reinterpret_cast<HANDLE>(systemProc));
     SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(hfont()), FALSE);
     if (role == Role::Own) {
         m_window = window;

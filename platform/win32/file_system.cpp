@@ -3,43 +3,16 @@
 // and more than doubles it.
 #include "platform/file_system.h"
 
+#include "platform/win32/utf16.h"
+
 #include <windows.h>
 
 #include <algorithm>
 #include <memory>
-#include <string_view>
 
 namespace platform::detail {
 
 namespace {
-
-// UTF-8 to UTF-16; false for text that is not UTF-8, which names no file.
-bool toWide(std::string_view utf8, std::wstring& wide)
-{
-    wide.clear();
-    if (utf8.empty())
-        return true;
-    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
-                                           static_cast<int>(utf8.size()), nullptr, 0);
-    if (length <= 0)
-        return false;
-    wide.resize(static_cast<std::size_t>(length));
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
-                        length);
-    return wide.find(L'\0') == std::wstring::npos;
-}
-
-std::string toUtf8(std::wstring_view wide)
-{
-    if (wide.empty())
-        return {};
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                           nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length, nullptr,
-                        nullptr);
-    return text;
-}
 
 struct HandleCloser {
     void operator()(HANDLE handle) const { CloseHandle(handle); }
@@ -51,7 +24,7 @@ using Handle = std::unique_ptr<void, HandleCloser>;
 EntryKind entryKind(const std::string& name)
 {
     std::wstring wide;
-    if (name.empty() || !toWide(name, wide))
+    if (name.empty() || !widenName(name, wide))
         return EntryKind::none;
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
@@ -63,7 +36,7 @@ std::vector<std::string> fileNamesIn(const std::string& folder)
 {
     std::vector<std::string> names;
     std::wstring pattern;
-    if (!toWide(folder, pattern))
+    if (!widenName(folder, pattern))
         return names;
     if (!pattern.empty() && pattern.back() != L'/' && pattern.back() != L'\\')
         pattern += L'\\';
@@ -74,7 +47,7 @@ std::vector<std::string> fileNamesIn(const std::string& folder)
         return names;
     do {
         if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-            names.push_back(toUtf8(entry.cFileName));
+            names.push_back(narrow(entry.cFileName));
     } while (FindNextFileW(search, &entry));
     FindClose(search);
     return names;
@@ -84,7 +57,7 @@ FileBytes readWholeFile(const std::string& name, std::uintmax_t maxSize)
 {
     FileBytes result;
     std::wstring wide;
-    if (name.empty() || !toWide(name, wide)) {
+    if (name.empty() || !widenName(name, wide)) {
         result.status = FileBytes::Status::cannotOpen;
         return result;
     }

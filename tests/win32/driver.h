@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/win32/utf16.h"
+
 namespace driver {
 
 // Runs everything queued for this thread, the timers that are due included.
@@ -23,8 +25,8 @@ void pumpFor(std::chrono::milliseconds time);
 // Until `done` holds or the time is up; returns `done`'s last answer.
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5));
 
-std::wstring widen(std::string_view utf8);
-std::string narrow(std::wstring_view utf16);
+using platform::detail::narrow;
+using platform::detail::widen;
 
 // A top-level window of this thread with the name, or null.
 HWND form(std::string_view name);

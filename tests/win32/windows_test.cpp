@@ -144,6 +144,34 @@ TEST_F(InfoWindows, TypedTextStaysInHowToPlayAndTheAboutMemoCannotBeEdited)
     EXPECT_EQ(form2->Memo1->lines(), before);
 }
 
+// Six lines, none wrapped, the last one's whole height inside the memo, in the classic
+// system font: Windows has it with Cyrillic where its code page is Cyrillic; elsewhere,
+// and under a Wine that has no such face, the stand-in is taller and the test is skipped.
+TEST_F(InfoWindows, AboutMemoShowsItsSixLinesWhole)
+{
+    form2->show();
+    HWND memo = driver::control(driver::form("Form2"), "Memo1");
+    ASSERT_NE(memo, nullptr);
+    HDC dc = GetDC(memo);
+    const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(memo, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    wchar_t face[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    SelectObject(dc, previous);
+    ReleaseDC(memo, dc);
+    if (std::wstring(face) != L"MS Sans Serif")
+        GTEST_SKIP() << "the memo is drawn in " << driver::narrow(face) << ", not in MS Sans Serif";
+
+    EXPECT_EQ(SendMessageW(memo, EM_GETLINECOUNT, 0, 0), 6);
+    EXPECT_EQ(SendMessageW(memo, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+    RECT client{};
+    GetClientRect(memo, &client);
+    const auto lastLine = static_cast<WPARAM>(SendMessageW(memo, EM_LINEINDEX, 5, 0));
+    const LRESULT at = SendMessageW(memo, EM_POSFROMCHAR, lastLine, 0);
+    EXPECT_LE(static_cast<short>(HIWORD(at)) + metrics.tmHeight, client.bottom) << "line height " << metrics.tmHeight;
+}
+
 TEST_F(InfoWindows, MenuShortcutsWorkWhileOneIsActive)
 {
     form3->show();

@@ -85,6 +85,9 @@ Application::Application(int& argc, char** argv) : m_impl(std::make_unique<detai
     // The game sets its own style, palette and fonts: a desktop's theme plugin
     // (gtk3 under GNOME) would only cost start-up time and memory.
     QGuiApplication::setDesktopSettingsAware(false);
+    // The menu bar is part of the window. A desktop's global menu is asked over the
+    // session bus, a round trip that would hold up the first frame.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     m_impl->qt = std::make_unique<QApplication>(argc, argv);
     // The main window's closing ends the loop, whatever other windows are open.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -121,10 +124,10 @@ std::string Application::title() const
 
 void Application::setIcon(const std::vector<Picture>& images)
 {
-    QIcon icon;
+    QList<QPixmap> pixmaps;
     for (const Picture& image : images)
-        icon.addPixmap(QPixmap::fromImage(detail::toQImage(image)));
-    QApplication::setWindowIcon(icon);
+        pixmaps.append(QPixmap::fromImage(detail::toQImage(image)));
+    QApplication::setWindowIcon(detail::fixedIcon(pixmaps));
 }
 
 TForm* Application::mainForm() const

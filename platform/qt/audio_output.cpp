@@ -18,6 +18,10 @@
 #include <mutex>
 #include <thread>
 
+#ifdef __linux__
+#include <pthread.h>
+#endif
+
 namespace platform::detail {
 
 namespace {
@@ -128,6 +132,9 @@ private:
     // The worker. It waits without a timeout while nothing is open, so a quiet game sleeps.
     void run()
     {
+#ifdef __linux__
+        pthread_setname_np(pthread_self(), "sdv-audio");  // told apart from the GUI thread in listings
+#endif
         std::unique_lock lock(m_mutex);
         for (;;) {
             if (m_state == State::Opening && !m_held && !m_quitting) {

@@ -137,7 +137,7 @@ launch() {
         # The splash ends 5.5 s after the window shows: settle only after it.
         "${pin[@]}" "$xbench" run --cwd "$(dirname "$path")" --client 352x261 \
             --settle-min 6500 --settle-quiet 1000 "${env[@]}" "${common[@]}" \
-            --step key:Return --step "click:$(cellCentre 12)" \
+            --step key:Return --step "measure:first_move:$(cell 12):$(cell 16):1" \
             --step "measure:classic:$(cell 11):$(cell 12):$clicks" \
             --step key:F2 --step "click:$pictureItem" --step key:Return --step "click:$(cellCentre 12)" \
             --step "measure:picture:$(cell 11):$(cell 12):$clicks" \

@@ -194,6 +194,9 @@ Application::Application(int& argc, char** argv) : m_impl(std::make_unique<detai
     // The game sets its own style, palette and fonts: a desktop's theme plugin
     // (gtk3 under GNOME) would only cost start-up time and memory.
     QGuiApplication::setDesktopSettingsAware(false);
+    // The menu bar is part of the window. A desktop's global menu is asked over the
+    // session bus, a round trip that would hold up the first frame.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     m_impl->qt = std::make_unique<QApplication>(argc, argv);
     // The installed desktop entry's name, by which Wayland shells pair the windows with
     // the menu entry and its icon (X11 shells go by the window class, the program's name).
@@ -234,9 +237,9 @@ std::string Application::title() const
 
 void Application::setIcon(const std::vector<Picture>& images)
 {
-    QIcon icon;
+    QList<QPixmap> pixmaps;
     for (const Picture& image : images)
-        icon.addPixmap(QPixmap::fromImage(detail::toQImage(image)));
+        pixmaps.append(QPixmap::fromImage(detail::toQImage(image)));
     // Taskbars and window switchers want larger icons than a title bar: each size here is
     // a whole multiple of a given image, enlarged pixel for pixel as the installed icons are.
     for (const int size : {32, 48, 64}) {
@@ -246,10 +249,10 @@ void Application::setIcon(const std::vector<Picture>& images)
                 && (source == nullptr || image.width > source->width))
                 source = &image;
         if (source != nullptr && source->width != size)
-            icon.addPixmap(QPixmap::fromImage(
+            pixmaps.append(QPixmap::fromImage(
                 detail::toQImage(*source).scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
     }
-    QApplication::setWindowIcon(icon);
+    QApplication::setWindowIcon(detail::fixedIcon(pixmaps));
 }
 
 TForm* Application::mainForm() const

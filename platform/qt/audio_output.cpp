@@ -18,13 +18,23 @@
 #include <mutex>
 #include <thread>
 
+#ifdef __linux__
+#include <pthread.h>
+#endif
+
 namespace platform::detail {
 
 namespace {
 
 constexpr Uint16 kBufferFrames = 512;  // about 11 ms, so a sound starts at once
 
-constexpr std::chrono::milliseconds kLinger{5000};
+// The output stays open this long after the last sound, for moves in quick succession;
+// an open device is fed every buffer, about ninety wake-ups a second, so the program is
+// quiet again half a second after a move.
+constexpr std::chrono::milliseconds kLinger{500};
+
+// A machine whose output failed tries again no sooner than this after the failure.
+constexpr std::chrono::milliseconds kRetryAfter{5000};
 
 using Clock = std::chrono::steady_clock;
 
@@ -60,7 +70,7 @@ public:
     {
         std::lock_guard lock(m_mutex);
         const Clock::time_point now = Clock::now();
-        if (m_state == State::Silent && now >= m_quietAt) {
+        if (m_state == State::Silent && now >= m_quietAt && now >= m_retryAt) {
             // Long quiet: the next sound tries for an output again, it may have come.
             for (PlayerDevice* each : m_sounds)
                 advanceSilently(*each, now);
@@ -128,6 +138,9 @@ private:
     // The worker. It waits without a timeout while nothing is open, so a quiet game sleeps.
     void run()
     {
+#ifdef __linux__
+        pthread_setname_np(pthread_self(), "sdv-audio");  // told apart from the GUI thread in listings
+#endif
         std::unique_lock lock(m_mutex);
         for (;;) {
             if (m_state == State::Opening && !m_held && !m_quitting) {
@@ -138,6 +151,7 @@ private:
                 if (!opened) {
                     // The sounds waited for the output; from here the clock plays them.
                     const Clock::time_point now = Clock::now();
+                    m_retryAt = now + kRetryAfter;
                     for (PlayerDevice* sound : m_sounds) {
                         sound->m_startedAt = now;
                         sound->m_startedFrom = sound->m_position;
@@ -256,6 +270,7 @@ private:
     std::chrono::milliseconds m_linger = kLinger;
     std::vector<PlayerDevice*> m_sounds;  // those played since they were opened
     Clock::time_point m_quietAt;          // the end of the last sound, and the linger after it
+    Clock::time_point m_retryAt;          // when a failed output may be tried again
     // The worker's alone.
     const SdlFunctions* m_sdl = nullptr;
     SDL_AudioDeviceID m_device = 0;

@@ -7,6 +7,8 @@
 #include <QButtonGroup>
 #include <QEvent>
 #include <QGroupBox>
+#include <QIconEngine>
+#include <QStyleOption>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -17,7 +19,9 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <algorithm>
+#include <optional>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/application.h"
@@ -30,9 +34,25 @@ namespace detail {
 
 namespace {
 
-const char* const kLayerProperty = "sdvLayer";
-const char* const kCreationProperty = "sdvCreation";
-const char* const kTabOrderProperty = "sdvTabOrder";
+// What every control's widget carries for stacking and tab order. Kept here rather
+// than as Qt properties, which are looked up by name through the class chain.
+struct ControlKeys {
+    bool windowed = false;
+    qint64 created = 0;
+    std::optional<int> tabOrder;
+};
+
+std::unordered_map<const QWidget*, ControlKeys>& controlKeys()
+{
+    static std::unordered_map<const QWidget*, ControlKeys> keys;
+    return keys;
+}
+
+const ControlKeys* keysOf(const QWidget* widget)
+{
+    const auto found = controlKeys().find(widget);
+    return found == controlKeys().end() ? nullptr : &found->second;
+}
 
 const QColor kHighlight(0xff, 0xff, 0xff);
 const QColor kShadow(0x80, 0x80, 0x80);
@@ -41,7 +61,8 @@ qint64 g_created = 0;
 
 bool isWindowed(const QWidget* widget)
 {
-    return widget->property(kLayerProperty).toInt() == 1;
+    const ControlKeys* keys = keysOf(widget);
+    return keys && keys->windowed;
 }
 
 // Qt stacks siblings in creation order alone; graphic controls are painted
@@ -213,7 +234,7 @@ protected:
 
 class RadioGroupBox : public QGroupBox {
 public:
-    RadioGroupBox(const QString& caption, const std::vector<std::string>& items) : QGroupBox(caption)
+    RadioGroupBox(const QString& caption, const std::vector<std::string>& items) : m_caption(caption)
     {
         m_group.setExclusive(true);
         for (const std::string& item : items) {
@@ -249,6 +270,18 @@ public:
     std::function<void()> onClick;
 
 protected:
+    // The caption waits for the group's first paint: reading a face's metrics loads the
+    // face, and at start the groups lie under the splash, so the window's first frame
+    // needs none of theirs. Until then the items are placed by the font's pixel size.
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_captioned) {
+            m_captioned = true;
+            setTitle(m_caption);
+            arrange();
+        }
+        return QGroupBox::event(event);
+    }
     // The items share the height under the caption evenly, one column.
     void resizeEvent(QResizeEvent* event) override
     {
@@ -267,7 +300,8 @@ private:
     {
         if (m_buttons.empty())
             return;
-        const int captionHeight = fontMetrics().height();
+        const int pixels = font().pixelSize();
+        const int captionHeight = m_captioned || pixels <= 0 ? fontMetrics().height() : pixels + pixels / 8 + 1;
         const int count = int(m_buttons.size());
         const int available = height() - captionHeight - 5;
         const int rowHeight = std::max(1, available / count);
@@ -276,6 +310,8 @@ private:
             m_buttons[i]->setGeometry(8, top + i * rowHeight, width() - 16, rowHeight);
     }
 
+    QString m_caption;
+    bool m_captioned = false;
     QButtonGroup m_group;
     std::vector<QRadioButton*> m_buttons;
     bool m_settingIndex = false;
@@ -360,8 +396,83 @@ QIcon checkMarkGlyph()
     painter.drawPolyline(mark);
     painter.setPen(QPen(QColor(0x80, 0xe8, 0x80), 1));
     painter.drawPolyline(mark.translated(0, -1));
-    return QIcon(pixmap);
+    return fixedIcon({pixmap});
 }
+
+class FixedIconEngine final : public QIconEngine {
+public:
+    explicit FixedIconEngine(QList<QPixmap> pixmaps) : m_pixmaps(std::move(pixmaps)) {}
+
+    QIconEngine* clone() const override { return new FixedIconEngine(m_pixmaps); }
+    QString key() const override { return QStringLiteral("sdvFixed"); }
+    bool isNull() override { return m_pixmaps.isEmpty(); }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (const QPixmap& pixmap : m_pixmaps)
+            sizes.append(pixmap.size());
+        return sizes;
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const QPixmap* chosen = nearest(size);
+        return chosen ? fitted(chosen->size(), size) : QSize();
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override
+    {
+        const QPixmap* chosen = nearest(size);
+        if (!chosen)
+            return {};
+        QPixmap pixmap = *chosen;
+        const QSize fit = fitted(pixmap.size(), size);
+        if (fit != pixmap.size())
+            pixmap = pixmap.scaled(fit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        if (mode == QIcon::Disabled || mode == QIcon::Selected) {
+            QStyleOption option;
+            option.palette = QGuiApplication::palette();
+            pixmap = QApplication::style()->generatedIconPixmap(mode, pixmap, &option);
+        }
+        return pixmap;
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal) override
+    {
+        return pixmap(size, mode, state);
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const QPixmap drawn = pixmap(rect.size(), mode, state);
+        const QSize size = drawn.size();
+        painter->drawPixmap(QRect(rect.topLeft() + QPoint((rect.width() - size.width()) / 2,
+                                                          (rect.height() - size.height()) / 2),
+                                  size),
+                            drawn);
+    }
+
+private:
+    // The smallest that covers the size, or else the largest.
+    const QPixmap* nearest(const QSize& size) const
+    {
+        const QPixmap* chosen = nullptr;
+        for (const QPixmap& pixmap : m_pixmaps) {
+            const bool covers = pixmap.width() >= size.width() && pixmap.height() >= size.height();
+            const bool chosenCovers = chosen && chosen->width() >= size.width() && chosen->height() >= size.height();
+            const qint64 area = qint64(pixmap.width()) * pixmap.height();
+            const qint64 chosenArea = chosen ? qint64(chosen->width()) * chosen->height() : 0;
+            if (!chosen || (covers && (!chosenCovers || area < chosenArea)) || (!covers && !chosenCovers && area > chosenArea))
+                chosen = &pixmap;
+        }
+        return chosen;
+    }
+    static QSize fitted(const QSize& actual, const QSize& wanted)
+    {
+        if (actual.width() <= wanted.width() && actual.height() <= wanted.height())
+            return actual;
+        return actual.scaled(wanted, Qt::KeepAspectRatio);
+    }
+
+    QList<QPixmap> m_pixmaps;
+};
 
 }  // namespace
 
@@ -378,6 +489,31 @@ std::string toUtf8(const QString& text)
 QColor toQt(Color color)
 {
     return QColor(color.red, color.green, color.blue);
+}
+
+QIcon fixedIcon(const QList<QPixmap>& pixmaps)
+{
+    return QIcon(new FixedIconEngine(pixmaps));
+}
+
+QImage toDrawable(const Picture& picture)
+{
+    if (picture.empty())
+        return {};
+    bool opaque = true;
+    for (int y = 0; y < picture.height && opaque; ++y)
+        opaque = std::all_of(picture.row(y), picture.row(y) + picture.width,
+                             [](std::uint32_t argb) { return (argb >> 24) == 0xff; });
+    QImage image(picture.width, picture.height, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < picture.height; ++y) {
+        auto* out = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+        if (opaque)
+            std::copy_n(picture.row(y), picture.width, out);
+        else
+            std::transform(picture.row(y), picture.row(y) + picture.width, out,
+                           [](std::uint32_t argb) { return qPremultiply(QRgb(argb)); });
+    }
+    return image;
 }
 
 QImage toQImage(const Picture& picture)
@@ -412,15 +548,13 @@ QWidget* focusTarget(QWidget* controlWidget)
 
 std::vector<QWidget*> controlsInTabOrder(QWidget* client)
 {
-    // Each key is read once: a property is found by its name.
     using Key = std::tuple<bool, int, qlonglong>;
     std::vector<std::pair<Key, QWidget*>> keyed;
     for (QWidget* widget : client->findChildren<QWidget*>()) {
-        const QVariant created = widget->property(kCreationProperty);
-        if (!created.isValid())
+        const ControlKeys* keys = keysOf(widget);
+        if (!keys)
             continue;
-        const QVariant order = widget->property(kTabOrderProperty);
-        keyed.push_back({{!order.isValid(), order.toInt(), created.toLongLong()}, widget});
+        keyed.push_back({{!keys->tabOrder, keys->tabOrder.value_or(0), keys->created}, widget});
     }
     std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<QWidget*> controls;
@@ -436,10 +570,15 @@ ControlImpl::ControlImpl(ContainerImpl& parent, QWidget* widget, const std::stri
     widget->setParent(parent.client());
     widget->setObjectName(toQt(name));
     widget->setGeometry(bounds.left, bounds.top, bounds.width, bounds.height);
-    widget->setProperty(kLayerProperty, layer == Layer::Windowed ? 1 : 0);
-    widget->setProperty(kCreationProperty, ++g_created);
+    controlKeys()[widget] = {layer == Layer::Windowed, ++g_created, std::nullopt};
     placeInLayer(widget, layer == Layer::Windowed);
     widget->setVisible(true);
+}
+
+// The widget goes with its parent's tree, after the control.
+ControlImpl::~ControlImpl()
+{
+    controlKeys().erase(m_widget);
 }
 
 }  // namespace detail
@@ -520,7 +659,7 @@ void TControl::setFont(const Font& font)
 
 void TControl::setTabOrder(int order)
 {
-    impl().widget()->setProperty(detail::kTabOrderProperty, order);
+    detail::controlKeys()[impl().widget()].tabOrder = order;
 }
 
 // --- TButton, TBitBtn ------------------------------------------------------
@@ -576,7 +715,7 @@ void TImage::setPicture(const Picture& picture)
 {
     auto* box = impl().as<detail::ImageBox>();
     box->source = picture;
-    box->picture = detail::toQImage(picture);
+    box->picture = detail::toDrawable(picture);
     box->update();
 }
 

@@ -1,8 +1,13 @@
 // The widget half of the platform on real widgets: reports, stacking, focus and Enter, boxes, menus.
 #include <gtest/gtest.h>
 
+// Qt declares the pixmap cache's total use for its own tests only; the library has it.
+#define Q_TEST_QPIXMAPCACHE
+#include <QPixmapCache>
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QIcon>
@@ -419,6 +424,36 @@ TEST(PictureBox, ClickIsPressAndReleaseInsideAndAFailedLoadKeepsThePicture)
 
     EXPECT_THROW(image.loadFromFile("no such picture.bmp"), EFOpenError);
     EXPECT_EQ(box->grab().toImage().pixel(25, 25), QColor(Qt::blue).rgb());
+}
+
+// Painting leaves nothing behind that wakes the program later: Qt's icons file their
+// pixmaps in the pixmap cache, whose clean-up timer then runs every half minute, and
+// Qt converts a picture that is not in the screen's format on every paint, over a pool
+// of threads (which each wake to end half a minute later) for more than 96 rows.
+TEST(Painting, LeavesNoCacheTimerOrThreadBehind)
+{
+    QPixmapCache::clear();
+    const auto threads = [] { return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+    const qsizetype before = threads();
+    TForm form(formSpec("PaintForm"));
+    TBitBtn ok(form, "Ok", {10, 10, 64, 24});
+    TImage opaque(form, "Opaque", {10, 40, 100, 100});
+    opaque.setPicture(filled(100, 100, Qt::blue));
+    TImage seeThrough(form, "SeeThrough", {120, 40, 100, 100});
+    seeThrough.setPicture(filled(100, 100, QColor(0, 0, 255, 128)));
+    form.show();
+    ok.setEnabled(false);  // the disabled glyph is made from the other
+    ok.setEnabled(true);
+    QWidget* window = widgetNamed("PaintForm", "Ok")->window();
+    const QImage shot = window->grab().toImage();
+    QApplication::processEvents();
+
+    EXPECT_EQ(QPixmapCache::totalUsed(), 0);
+    if (QDir("/proc/self/task").exists()) {
+        EXPECT_EQ(threads(), before);
+    }
+    const QPoint inOpaque = widgetNamed("PaintForm", "Opaque")->mapTo(window, QPoint(50, 50));
+    EXPECT_EQ(shot.pixel(inOpaque) & 0xffffff, 0x0000ffu);
 }
 
 // --- The confirmation box --------------------------------------------------------------

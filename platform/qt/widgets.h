@@ -4,8 +4,11 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QImage>
+#include <QList>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QString>
@@ -75,7 +78,7 @@ class ControlImpl {
 public:
     enum class Layer { Graphic, Windowed };
     ControlImpl(ContainerImpl& parent, QWidget* widget, const std::string& name, const Bounds& bounds, Layer layer);
-    virtual ~ControlImpl() = default;
+    virtual ~ControlImpl();
     ControlImpl(const ControlImpl&) = delete;
     ControlImpl& operator=(const ControlImpl&) = delete;
 
@@ -125,5 +128,15 @@ std::vector<QWidget*> controlsInTabOrder(QWidget* client);
 // The widget of a control that should take the focus: the checked item of a
 // radio group, the control itself otherwise; null when it cannot.
 QWidget* focusTarget(QWidget* controlWidget);
+
+// An icon of these pixmaps as they are, the one nearest the asked size, kept out of
+// the pixmap cache: Qt's own icons file every pixmap they hand out there, and the
+// cache's clean-up timer then wakes the program every half minute until it is empty.
+QIcon fixedIcon(const QList<QPixmap>& pixmaps);
+
+// The picture in the format the screen's painter copies without converting: RGB32
+// when it is opaque, premultiplied otherwise. Qt converts anything else on every
+// paint, spread over a pool of threads for a picture of more than a few rows.
+QImage toDrawable(const Picture& picture);
 
 }  // namespace platform::detail

@@ -4,6 +4,7 @@
 
 #include "platform/exception.h"
 #include "platform/sound_file.h"
+#include "platform/wav_test_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using namespace wavtest;
 using platform::detail::kCannotOpenFile;
 using platform::detail::kFileNotFound;
 using platform::detail::kNotPlayable;
@@ -29,52 +31,6 @@ using platform::detail::kOutputRate;
 // The levels most fixtures hold on their channels: left, then right.
 constexpr double kLeft = 0.5;
 constexpr double kRight = -0.25;
-
-// Little-endian bytes of a file under construction.
-class Le {
-public:
-    Le& u8(std::uint64_t v) { m_bytes.push_back(static_cast<char>(v & 0xFF)); return *this; }
-    Le& u16(std::uint64_t v) { return u8(v).u8(v >> 8); }
-    Le& u24(std::uint64_t v) { return u16(v).u8(v >> 16); }
-    Le& u32(std::uint64_t v) { return u16(v).u16(v >> 16); }
-    Le& s16(std::int64_t v) { return u16(static_cast<std::uint64_t>(v)); }
-    Le& id(const char* fourcc) { m_bytes.append(fourcc, 4); return *this; }
-    Le& raw(const std::string& bytes) { m_bytes += bytes; return *this; }
-    Le& zeros(std::size_t n) { m_bytes.append(n, '\0'); return *this; }
-    operator std::string() const { return m_bytes; }
-
-private:
-    std::string m_bytes;
-};
-
-std::string chunk(const char* id, const std::string& body)
-{
-    Le c;
-    c.id(id).u32(body.size()).raw(body);
-    if (body.size() % 2 != 0)
-        c.u8(0);
-    return c;
-}
-
-std::string riffWave(const std::string& chunks)
-{
-    return Le().id("RIFF").u32(4 + chunks.size()).id("WAVE").raw(chunks);
-}
-
-std::string fmtBody(unsigned tag, unsigned channels, unsigned rate, unsigned bits,
-                    unsigned blockAlign, const std::string& extra = {})
-{
-    Le f;
-    f.u16(tag).u16(channels).u32(rate).u32(std::uint64_t{rate} * blockAlign).u16(blockAlign).u16(bits);
-    if (!extra.empty())
-        f.u16(extra.size()).raw(extra);
-    return f;
-}
-
-std::string wav(const std::string& fmt, const std::string& data)
-{
-    return riffWave(chunk("fmt ", fmt) + chunk("data", data));
-}
 
 double level(unsigned channel)
 {

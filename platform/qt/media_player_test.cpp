@@ -5,6 +5,7 @@
 #include "platform/qt/audio_output.h"
 #include "platform/qt/sdl_library.h"
 #include "platform/wav_decoder.h"
+#include "platform/wav_test_bytes.h"
 
 #include <QCoreApplication>
 #include <QtGlobal>
@@ -32,50 +33,14 @@ using platform::TMediaPlayer;
 
 namespace {
 
+using namespace wavtest;
+
 const std::string kNoDevice = "No MCI device open";
 const std::string kNotFound =
     "The specified file cannot be found. Make sure the path and filename are correct.";
 const std::string kNotPlayable =
     "The specified file cannot be played on the specified MCI device. "
     "The file may be corrupt, or not in the correct format.";
-
-// Little-endian bytes of a file under construction.
-class Le {
-public:
-    Le& u8(std::uint64_t v) { m_bytes.push_back(static_cast<char>(v & 0xFF)); return *this; }
-    Le& u16(std::uint64_t v) { return u8(v).u8(v >> 8); }
-    Le& u32(std::uint64_t v) { return u16(v).u16(v >> 16); }
-    Le& id(const char* fourcc) { m_bytes.append(fourcc, 4); return *this; }
-    Le& raw(const std::string& bytes) { m_bytes += bytes; return *this; }
-    operator std::string() const { return m_bytes; }
-
-private:
-    std::string m_bytes;
-};
-
-std::string chunk(const char* id, const std::string& body)
-{
-    Le c;
-    c.id(id).u32(body.size()).raw(body);
-    if (body.size() % 2 != 0)
-        c.u8(0);
-    return c;
-}
-
-std::string riffWave(const std::string& chunks)
-{
-    return Le().id("RIFF").u32(4 + chunks.size()).id("WAVE").raw(chunks);
-}
-
-std::string fmtBody(unsigned tag, unsigned channels, unsigned rate, unsigned bits, unsigned blockAlign)
-{
-    return Le().u16(tag).u16(channels).u32(rate).u32(std::uint64_t{rate} * blockAlign).u16(blockAlign).u16(bits);
-}
-
-std::string wav(const std::string& fmt, const std::string& data)
-{
-    return riffWave(chunk("fmt ", fmt) + chunk("data", data));
-}
 
 // Silence in 8-bit or 16-bit PCM: the player's tests care for its length only.
 std::string pcmWav(unsigned bits, unsigned channels, unsigned rate, int frames)

@@ -19,6 +19,7 @@
 #include "platform/menu.h"
 #include "platform/message_box.h"
 #include "platform/timer.h"
+#include "platform/wav_test_bytes.h"
 #include "tests/win32/driver.h"
 
 using namespace platform;
@@ -633,26 +634,10 @@ std::filesystem::path tempDir()
 // 16-bit stereo PCM at 48 kHz: the output format itself, so the samples reach the device unchanged.
 void writeWav(const std::filesystem::path& path, const std::vector<std::int16_t>& samples)
 {
-    std::ofstream out(path, std::ios::binary);
-    auto put = [&out](std::uint32_t value, int size) {
-        for (int i = 0; i < size; ++i)
-            out.put(static_cast<char>(value >> (8 * i)));
-    };
-    const auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
-    out.write("RIFF", 4);
-    put(36 + bytes, 4);
-    out.write("WAVEfmt ", 8);
-    put(16, 4);
-    put(1, 2);
-    put(2, 2);
-    put(48000, 4);
-    put(48000 * 4, 4);
-    put(4, 2);
-    put(16, 2);
-    out.write("data", 4);
-    put(bytes, 4);
+    wavtest::Le data;
     for (std::int16_t s : samples)
-        put(static_cast<std::uint16_t>(s), 2);
+        data.s16(s);
+    std::ofstream(path, std::ios::binary) << wavtest::wav(wavtest::fmtBody(1, 2, 48000, 16, 4), data);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <new>
 #include <utility>
@@ -79,6 +80,7 @@ public:
     std::uint32_t u8(std::size_t at) const { return std::to_integer<std::uint32_t>(m_bytes[at]); }
     std::uint32_t u16(std::size_t at) const { return u8(at) | u8(at + 1) << 8; }
     std::uint32_t u32(std::size_t at) const { return u16(at) | u16(at + 2) << 16; }
+    const std::byte* at(std::size_t offset) const { return m_bytes.data() + offset; }
 
 private:
     std::span<const std::byte> m_bytes;
@@ -279,21 +281,40 @@ Picture decodeUncompressed(const Bytes& in, const Header& h)
     for (std::int64_t r = 0; r < h.height; ++r) {
         const std::size_t row = h.dataOffset + static_cast<std::size_t>(r * stride);
         std::uint32_t* out = rowOf(image, h, r);
+        // The usual depths a row at a time; the rest a pixel at a time below.
+        if (h.bitCount == 24) {
+            // Blue, green, red in a little-endian word, whose top byte is the next pixel's;
+            // the row's last pixel may end the file, so it is read a byte at a time.
+            const std::byte* p = in.at(row);
+            const std::int64_t last = h.width - 1;
+            for (std::int64_t x = 0; x < last; ++x, p += 3) {
+                std::uint32_t word;
+                std::memcpy(&word, p, sizeof word);
+                if constexpr (std::endian::native == std::endian::big)
+                    word = __builtin_bswap32(word);
+                out[x] = kBlack | (word & 0xffffff);
+            }
+            out[last] = rgb(std::to_integer<std::uint32_t>(p[2]), std::to_integer<std::uint32_t>(p[1]),
+                            std::to_integer<std::uint32_t>(p[0]));
+            continue;
+        }
+        if (h.bitCount == 8) {
+            const std::byte* p = in.at(row);
+            for (std::int64_t x = 0; x < h.width; ++x)
+                out[x] = colourAt(h.palette, std::to_integer<std::uint32_t>(p[x]));
+            continue;
+        }
         for (std::int64_t x = 0; x < h.width; ++x) {
             const std::size_t bit = static_cast<std::size_t>(x * h.bitCount);
             const std::size_t at = row + bit / 8;
             switch (h.bitCount) {
             case 1:
-            case 4:
-            case 8: {
+            case 4: {
                 const std::uint32_t shift = 8 - h.bitCount - bit % 8;
                 const std::uint32_t index = (in.u8(at) >> shift) & ((1u << h.bitCount) - 1);
                 out[x] = colourAt(h.palette, index);
                 break;
             }
-            case 24:
-                out[x] = rgb(in.u8(at + 2), in.u8(at + 1), in.u8(at));
-                break;
             default: {
                 const std::uint32_t pixel = h.bitCount == 16 ? in.u16(at) : in.u32(at);
                 const std::uint32_t a = alpha.present() ? alpha.of(pixel) : 255;

@@ -101,7 +101,7 @@ public:
     TImage(TContainer& parent, const std::string& name, const Bounds& bounds);
     // Reads a BMP file by bare name; on an error the previous picture stays.
     void loadFromFile(const std::string& fileName);
-    void setPicture(const Picture& picture);
+    void setPicture(Picture picture);
     const Picture& picture() const;
     void copyPictureFrom(const TImage& other);
     void setCentered(bool centered);

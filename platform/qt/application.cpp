@@ -235,6 +235,23 @@ std::string Application::title() const
     return m_title;
 }
 
+namespace {
+
+// A picture enlarged a whole number of times, each pixel a square of pixels.
+Picture enlarged(const Picture& picture, int factor)
+{
+    Picture large(picture.width * factor, picture.height * factor);
+    for (int y = 0; y < large.height; ++y) {
+        const std::uint32_t* from = picture.row(y / factor);
+        std::uint32_t* to = large.row(y);
+        for (int x = 0; x < large.width; ++x)
+            to[x] = from[x / factor];
+    }
+    return large;
+}
+
+}  // namespace
+
 void Application::setIcon(const std::vector<Picture>& images)
 {
     QList<QPixmap> pixmaps;
@@ -249,8 +266,7 @@ void Application::setIcon(const std::vector<Picture>& images)
                 && (source == nullptr || image.width > source->width))
                 source = &image;
         if (source != nullptr && source->width != size)
-            pixmaps.append(QPixmap::fromImage(
-                detail::toQImage(*source).scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+            pixmaps.append(QPixmap::fromImage(detail::toQImage(enlarged(*source, size / source->width))));
     }
     QApplication::setWindowIcon(detail::fixedIcon(pixmaps));
 }

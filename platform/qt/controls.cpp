@@ -500,10 +500,11 @@ QImage toDrawable(const Picture& picture)
 {
     if (picture.empty())
         return {};
-    bool opaque = true;
-    for (int y = 0; y < picture.height && opaque; ++y)
-        opaque = std::all_of(picture.row(y), picture.row(y) + picture.width,
-                             [](std::uint32_t argb) { return (argb >> 24) == 0xff; });
+    std::uint32_t common = ~0u;  // the bits every pixel has
+    for (int y = 0; y < picture.height; ++y)
+        for (const std::uint32_t* p = picture.row(y); p != picture.row(y) + picture.width; ++p)
+            common &= *p;
+    const bool opaque = (common >> 24) == 0xff;
     QImage image(picture.width, picture.height, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < picture.height; ++y) {
         auto* out = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
@@ -596,9 +597,30 @@ std::unique_ptr<ControlImpl> made(TContainer& parent, QWidget* widget, const std
     return std::make_unique<ControlImpl>(parent.containerImpl(), widget, name, bounds, layer);
 }
 
+// Qt paints a clicked button's released look at once, then runs the click, whose changes
+// (a tile moved away, a window opened) are painted in a frame of their own. Here the
+// released look waits for that frame, so a click costs one frame, not two.
+class PushButton final : public QPushButton {
+public:
+    PushButton()
+    {
+        connect(this, &QAbstractButton::released, this, [this] { setUpdatesEnabled(true); });
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        const QPointer<PushButton> alive(this);
+        setUpdatesEnabled(false);  // until released(), which comes before clicked()
+        QPushButton::mouseReleaseEvent(event);
+        if (alive)
+            setUpdatesEnabled(true);  // a release outside the button clicks nothing
+    }
+};
+
 QPushButton* newPushButton()
 {
-    auto* button = new QPushButton;
+    auto* button = new PushButton;
     button->setFocusPolicy(Qt::StrongFocus);
     // Outside a dialog Qt presses a focused button on Enter only when it is auto-default.
     button->setAutoDefault(true);
@@ -711,11 +733,11 @@ void TImage::loadFromFile(const std::string& fileName)
     setPicture(readBmpFile(fileName));  // throws before anything changes
 }
 
-void TImage::setPicture(const Picture& picture)
+void TImage::setPicture(Picture picture)
 {
     auto* box = impl().as<detail::ImageBox>();
-    box->source = picture;
     box->picture = detail::toDrawable(picture);
+    box->source = std::move(picture);
     box->update();
 }
 

@@ -21,10 +21,16 @@ const char kClassicSans[] = "MS Sans Serif";
 struct Strike {
     int cell;             // the strike's pixel size: the line's height
     int characterHeight;  // the height the windows ask for: the cell less the internal leading
+    int record;           // its place in the bitmap location table
+    bool added;           // known to the font database yet
 };
 
-// Strikes by character height; empty when the face is not installed.
+// The face's file, and its strikes by character height; empty when it is not installed.
+QByteArray g_font;
 std::vector<Strike> g_strikes;
+
+constexpr int kEblcHeader = 8;   // version, number of strikes
+constexpr int kEblcRecord = 48;  // one strike's sizes and metrics
 
 // The table directory's entry of a table: its offset and length, or 0, 0.
 std::pair<quint32, quint32> findTable(const QByteArray& font, const char* tag)
@@ -45,33 +51,52 @@ std::pair<quint32, quint32> findTable(const QByteArray& font, const char* tag)
     return {0, 0};
 }
 
-// Qt registers a bitmap face by its first strike alone, so each strike is added as a
-// copy of the font that lists it first in its bitmap location table; the copies
-// together give the face all its sizes. Returns the strikes found.
-std::vector<Strike> addStrikes(const QByteArray& font)
+// The strikes the bitmap location table lists, none added yet.
+std::vector<Strike> readStrikes(const QByteArray& font)
 {
-    constexpr int kHeader = 8;   // version, number of strikes
-    constexpr int kRecord = 48;  // one strike's sizes and metrics
     const auto [offset, length] = findTable(font, "EBLC");
     const auto* bytes = reinterpret_cast<const uchar*>(font.constData());
-    const quint32 count = length >= kHeader ? qFromBigEndian<quint32>(bytes + offset + 4) : 0;
-    if (count == 0 || count > (length - kHeader) / kRecord)
+    const quint32 count = length >= kEblcHeader ? qFromBigEndian<quint32>(bytes + offset + 4) : 0;
+    if (count == 0 || count > (length - kEblcHeader) / kEblcRecord)
         return {};
     std::vector<Strike> strikes;
     for (quint32 i = 0; i < count; ++i) {
-        QByteArray copy = font;
-        char* records = copy.data() + offset + kHeader;
-        std::swap_ranges(records, records + kRecord, records + i * kRecord);
-        const auto* record = reinterpret_cast<const uchar*>(records);
+        const uchar* record = bytes + offset + kEblcHeader + i * kEblcRecord;
         // In these strikes the internal leading equals the descent, so the ascent is the character height.
         const int ascent = static_cast<signed char>(record[16]);
-        const int cell = record[45];
-        if (QFontDatabase::addApplicationFontFromData(copy) >= 0)
-            strikes.push_back({cell, ascent});
+        strikes.push_back({record[45], ascent, static_cast<int>(i), false});
     }
     std::sort(strikes.begin(), strikes.end(),
               [](const Strike& a, const Strike& b) { return a.characterHeight < b.characterHeight; });
     return strikes;
+}
+
+// Qt registers a bitmap face by its first strike alone, so a strike is added as a copy of
+// the font that lists it first in its bitmap location table; the copies together give the
+// face its sizes. Each is added when a font first asks for it: every copy costs the font
+// database a scan of all its glyphs, and a window set asks for few sizes. False when the
+// database refuses the face before any of its strikes is in use: it then counts as not
+// installed.
+bool addStrike(Strike& strike)
+{
+    if (strike.added)
+        return true;
+    QByteArray copy = g_font;
+    if (strike.record != 0) {
+        const quint32 offset = findTable(copy, "EBLC").first;
+        char* records = copy.data() + offset + kEblcHeader;
+        std::swap_ranges(records, records + kEblcRecord, records + strike.record * kEblcRecord);
+    }
+    if (QFontDatabase::addApplicationFontFromData(copy) >= 0) {
+        strike.added = true;
+        return true;
+    }
+    if (std::none_of(g_strikes.begin(), g_strikes.end(), [](const Strike& s) { return s.added; })) {
+        g_strikes.clear();
+        g_font.clear();
+        return false;
+    }
+    return true;  // the sizes in use stand in for it
 }
 
 bool isBitmapFamily(const QString& family)
@@ -80,14 +105,15 @@ bool isBitmapFamily(const QString& family)
 }
 
 // The strike the classic system picks for a character height: the largest that is not
-// taller, or the smallest when all are.
+// taller, or the smallest when all are. 0 when the face turns out not to be usable.
 int cellFor(int characterHeight)
 {
-    const Strike* chosen = &g_strikes.front();
-    for (const Strike& strike : g_strikes)
+    Strike* chosen = &g_strikes.front();
+    for (Strike& strike : g_strikes)
         if (strike.characterHeight <= characterHeight)
             chosen = &strike;
-    return chosen->cell;
+    const int cell = chosen->cell;
+    return addStrike(*chosen) ? cell : 0;
 }
 
 }  // namespace
@@ -97,7 +123,10 @@ void installFaces()
     QFile file(QString::fromLatin1(kClassicSansFile));
     if (file.size() > 16 * 1024 * 1024 || !file.open(QIODevice::ReadOnly))
         return;
-    g_strikes = addStrikes(file.readAll());
+    g_font = file.readAll();
+    g_strikes = readStrikes(g_font);
+    if (g_strikes.empty())
+        g_font.clear();
 }
 
 // The other faces the game names are asked for by their metric-compatible stand-ins,
@@ -118,9 +147,14 @@ QFont localFont(const QFont& inherited, const Font& font)
     QFont qfont = inherited;
     if (!font.face.empty())
         qfont.setFamily(localFace(toQt(font.face)));
-    const bool bitmap = isBitmapFamily(qfont.family());
+    bool bitmap = isBitmapFamily(qfont.family());
+    const int cell = bitmap && font.height > 0 ? cellFor(font.height) : 0;
+    if (bitmap && font.height > 0 && cell == 0) {
+        qfont.setFamily(localFace(QString::fromLatin1(kClassicSans)));
+        bitmap = false;
+    }
     if (font.height > 0)
-        qfont.setPixelSize(bitmap ? cellFor(font.height) : font.height);
+        qfont.setPixelSize(bitmap ? cell : font.height);
     qfont.setBold(font.bold);
     qfont.setItalic(font.italic);
     // A bold bitmap glyph is the glyph drawn twice, a pixel apart, a pixel wider.

@@ -302,6 +302,69 @@ TEST(PushButton, FillsItsRectangleAndTheDefaultFrameLiesInside)
     }
 }
 
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// A click is painted in one frame with what it changes: the released look is not painted
+// on its own first, neither for a tile that moves away nor for a button that stays.
+TEST(PushButton, AClickIsPaintedInOneFrameWithWhatItChanges)
+{
+    TForm form(formSpec("ClickForm"));
+    TButton tile(form, "Tile", {10, 10, 50, 50}, "7");
+    TButton hole(form, "Hole", {62, 10, 50, 50}, "");
+    TButton stay(form, "Stay", {10, 70, 60, 24}, "Stay");
+    hole.hide();
+    tile.onClick([&] {
+        hole.setCaption("7");
+        hole.show();
+        tile.hide();
+    });
+    int stays = 0;
+    stay.onClick([&] { ++stays; });
+    activate(form, "ClickForm");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(topLevel("ClickForm")));
+
+    QWidget* tileWidget = widgetNamed("ClickForm", "Tile");
+    PaintCounter tilePaints(tileWidget);
+    QTest::mousePress(tileWidget, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    tilePaints.paints = 0;
+    QTest::mouseRelease(tileWidget, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tilePaints.paints, 0);
+    EXPECT_TRUE(tileWidget->isHidden());
+    EXPECT_TRUE(widgetNamed("ClickForm", "Hole")->isVisible());
+
+    auto* stayWidget = qobject_cast<QPushButton*>(widgetNamed("ClickForm", "Stay"));
+    PaintCounter stayPaints(stayWidget);
+    const QPoint inside = stayWidget->rect().center();
+    for (const QPoint release : {inside, QPoint(inside.x(), 60)}) {  // a click, and a drag off the button
+        SCOPED_TRACE(release.y() == 60 ? "dragged off" : "clicked");
+        QTest::mousePress(stayWidget, Qt::LeftButton, {}, inside);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(stayWidget->isDown());
+        stayPaints.paints = 0;
+        QTest::mouseRelease(stayWidget, Qt::LeftButton, {}, release);
+        EXPECT_EQ(stayPaints.paints, 0);  // not at once
+        QCoreApplication::processEvents();
+        EXPECT_EQ(stayPaints.paints, 1);  // in the next frame
+        EXPECT_FALSE(stayWidget->isDown());
+        EXPECT_TRUE(stayWidget->updatesEnabled());
+    }
+    EXPECT_EQ(stays, 1);
+}
+
 // --- The classic system font -------------------------------------------------------------
 
 class ClassicFont : public testing::Test {

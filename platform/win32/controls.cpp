@@ -732,9 +732,9 @@ public:
     }
     ~ImageImpl() override { releaseBitmap(); }
 
-    void setPicture(const Picture& picture)
+    void setPicture(Picture picture)
     {
-        Picture copy = picture;  // the bitmap is made before anything changes
+        Picture copy = std::move(picture);  // the bitmap is made before anything changes
         HBITMAP bitmap = nullptr;
         bool translucent = false;
         if (!copy.empty()) {
@@ -1081,9 +1081,9 @@ void TImage::loadFromFile(const std::string& fileName)
     setPicture(readBmpFile(fileName));  // throws before anything changes
 }
 
-void TImage::setPicture(const Picture& picture)
+void TImage::setPicture(Picture picture)
 {
-    imageOf(*this).setPicture(picture);
+    imageOf(*this).setPicture(std::move(picture));
 }
 
 const Picture& TImage::picture() const

@@ -346,25 +346,37 @@ private:
 
 // Linear interpolation to kOutputRate, which is plenty for short game sounds; the
 // last frame is held for the interpolation past it. As many frames as fit whole.
+// Each frame is read once: the loop keeps the two the output falls between.
+static_assert(kOutputChannels == 2, "the output is stereo");
 std::vector<float> resample(const Samples& in, std::uint32_t rate)
 {
     const std::uint64_t frames = std::uint64_t{in.frames()} * kOutputRate / rate;
-    std::vector<float> out;
-    out.reserve(frames * kOutputChannels);
+    if (frames == 0)
+        return {};
+    const std::size_t last = in.frames() - 1;
+    std::vector<float> out(frames * kOutputChannels);
+    std::size_t i = 0;             // the frame at or before the output's position,
+    std::uint64_t remainder = 0;  // and how far past it, in kOutputRate-ths of a frame
+    Stereo current = in.stereo(0);
+    Stereo next = in.stereo(std::min<std::size_t>(1, last));
     for (std::uint64_t j = 0; j < frames; ++j) {
-        const std::uint64_t position = j * rate;
-        const std::size_t i = position / kOutputRate;
-        const std::uint64_t remainder = position % kOutputRate;
-        Stereo v = in.stereo(i);
+        Stereo v = current;
         if (remainder != 0) {
-            const Stereo next = in.stereo(std::min(i + 1, in.frames() - 1));
             const float t = static_cast<float>(remainder) / kOutputRate;
             v.left += (next.left - v.left) * t;
             v.right += (next.right - v.right) * t;
         }
         // Float files and mixes may leave the device's -1..1.
-        out.push_back(std::clamp(v.left, -1.0f, 1.0f));
-        out.push_back(std::clamp(v.right, -1.0f, 1.0f));
+        out[2 * j] = std::clamp(v.left, -1.0f, 1.0f);
+        out[2 * j + 1] = std::clamp(v.right, -1.0f, 1.0f);
+        remainder += rate;
+        const std::uint64_t step = remainder / kOutputRate;
+        remainder %= kOutputRate;
+        if (step != 0 && j + 1 < frames) {
+            i += step;
+            current = step == 1 ? next : in.stereo(i);
+            next = in.stereo(std::min(i + 1, last));
+        }
     }
     return out;
 }

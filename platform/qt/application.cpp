@@ -197,6 +197,10 @@ Application::Application(int& argc, char** argv) : m_impl(std::make_unique<detai
     // The menu bar is part of the window. A desktop's global menu is asked over the
     // session bus, a round trip that would hold up the first frame.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+    // Nothing in the game takes typed text, so no input method is loaded: neither Qt's
+    // compose tables nor a desktop's (ibus, fcitx), which is reached over the session bus.
+    // Keys and accelerators come as they are.
+    qputenv("QT_IM_MODULE", QByteArrayLiteral("none"));
     m_impl->qt = std::make_unique<QApplication>(argc, argv);
     // The installed desktop entry's name, by which Wayland shells pair the windows with
     // the menu entry and its icon (X11 shells go by the window class, the program's name).

@@ -69,8 +69,11 @@ build_windows() {
 
 # Any report fails the run: UBSan stops at the first finding, ASan at its first error,
 # and a leak fails the process at exit. Only leaks inside system libraries are suppressed.
+# The leak check does not follow dynamic TLS: this GCC's sanitizer misreads glibc's record
+# of the libraries loaded later (Qt's plugins, SDL's back ends) and its tracer then crashes
+# at exit, for some orders of loading; what those libraries keep there is not ours.
 run_sanitized_tests() {
-    export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:print_stacktrace=1:detect_stack_use_after_return=1"
+    export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:print_stacktrace=1:detect_stack_use_after_return=1:intercept_tls_get_addr=0"
     export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
     # The soak is slower here and plays fewer games; leaks show in a short one as well.

@@ -118,7 +118,7 @@ std::function<void()> dispatched(std::function<void()> handler)
 
 class ImageBox : public QWidget {
 public:
-    Picture source;  // what the game gave, kept for copies and for reading back
+    std::shared_ptr<const Picture> source;  // what the game gave, kept for copies and for reading back
     QImage picture;
     bool centered = false;
     std::function<void()> onClick;
@@ -496,24 +496,25 @@ QIcon fixedIcon(const QList<QPixmap>& pixmaps)
     return QIcon(new FixedIconEngine(pixmaps));
 }
 
-QImage toDrawable(const Picture& picture)
+QImage toDrawable(const std::shared_ptr<const Picture>& source)
 {
-    if (picture.empty())
+    if (!source || source->empty())
         return {};
+    const Picture& picture = *source;
     std::uint32_t common = ~0u;  // the bits every pixel has
-    for (int y = 0; y < picture.height; ++y)
-        for (const std::uint32_t* p = picture.row(y); p != picture.row(y) + picture.width; ++p)
-            common &= *p;
-    const bool opaque = (common >> 24) == 0xff;
-    QImage image(picture.width, picture.height, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < picture.height; ++y) {
-        auto* out = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-        if (opaque)
-            std::copy_n(picture.row(y), picture.width, out);
-        else
-            std::transform(picture.row(y), picture.row(y) + picture.width, out,
-                           [](std::uint32_t argb) { return qPremultiply(QRgb(argb)); });
+    for (const std::uint32_t pixel : picture.pixels)
+        common &= pixel;
+    if ((common >> 24) == 0xff) {
+        // Opaque pixels are RGB32's own: the image reads them where they are.
+        using Keeper = std::shared_ptr<const Picture>;
+        return QImage(reinterpret_cast<const uchar*>(picture.pixels.data()), picture.width, picture.height,
+                      static_cast<qsizetype>(picture.width) * 4, QImage::Format_RGB32,
+                      [](void* keeper) { delete static_cast<Keeper*>(keeper); }, new Keeper(source));
     }
+    QImage image(picture.width, picture.height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < picture.height; ++y)
+        std::transform(picture.row(y), picture.row(y) + picture.width, reinterpret_cast<std::uint32_t*>(image.scanLine(y)),
+                       [](std::uint32_t argb) { return qPremultiply(QRgb(argb)); });
     return image;
 }
 
@@ -608,6 +609,16 @@ public:
     }
 
 protected:
+    // Qt paints a pressed button's look at once; held to the next frame instead, it is
+    // painted with the release and the click's changes when those are already queued.
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        const QPointer<PushButton> alive(this);
+        setUpdatesEnabled(false);
+        QPushButton::mousePressEvent(event);
+        if (alive)
+            setUpdatesEnabled(true);
+    }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         const QPointer<PushButton> alive(this);
@@ -736,22 +747,24 @@ void TImage::loadFromFile(const std::string& fileName)
 void TImage::setPicture(Picture picture)
 {
     auto* box = impl().as<detail::ImageBox>();
-    box->picture = detail::toDrawable(picture);
-    box->source = std::move(picture);
+    box->source = std::make_shared<const Picture>(std::move(picture));
+    box->picture = detail::toDrawable(box->source);
     box->update();
 }
 
 const Picture& TImage::picture() const
 {
-    return impl().as<detail::ImageBox>()->source;
+    static const Picture none;
+    const auto& source = impl().as<detail::ImageBox>()->source;
+    return source ? *source : none;
 }
 
 void TImage::copyPictureFrom(const TImage& other)
 {
     auto* box = impl().as<detail::ImageBox>();
     const auto* from = other.impl().as<detail::ImageBox>();
-    box->source = from->source;
-    box->picture = from->picture;  // shared until either changes
+    box->source = from->source;    // shared: a picture is never changed in place
+    box->picture = from->picture;
     box->update();
 }
 

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QtEndian>
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "platform/qt/widgets.h"
@@ -28,6 +29,7 @@ struct Strike {
 // The face's file, and its strikes by character height; empty when it is not installed.
 QByteArray g_font;
 std::vector<Strike> g_strikes;
+QFile* g_fontFile = nullptr;  // mapped, and never closed
 
 constexpr int kEblcHeader = 8;   // version, number of strikes
 constexpr int kEblcRecord = 48;  // one strike's sizes and metrics
@@ -116,14 +118,28 @@ int cellFor(int characterHeight)
     return addStrike(*chosen) ? cell : 0;
 }
 
+// The face's file, read where it lies as the font library reads installed fonts: it
+// stays open and mapped for as long as the program runs, since the font database
+// keeps the bytes of the faces added to it. Empty when it cannot be read.
+QByteArray classicSansFile()
+{
+    auto file = std::make_unique<QFile>(QString::fromLatin1(kClassicSansFile));
+    if (file->size() > 16 * 1024 * 1024 || !file->open(QIODevice::ReadOnly))
+        return {};
+    if (const uchar* mapped = file->map(0, file->size())) {
+        const qint64 size = file->size();
+        g_fontFile = file.release();
+        return QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), size);
+    }
+    return file->readAll();
+}
+
 }  // namespace
 
 void installFaces()
 {
-    QFile file(QString::fromLatin1(kClassicSansFile));
-    if (file.size() > 16 * 1024 * 1024 || !file.open(QIODevice::ReadOnly))
-        return;
-    g_font = file.readAll();
+    static const QByteArray file = classicSansFile();
+    g_font = file;
     g_strikes = readStrikes(g_font);
     if (g_strikes.empty())
         g_font.clear();

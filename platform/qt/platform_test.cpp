@@ -316,8 +316,9 @@ protected:
     }
 };
 
-// A click is painted in one frame with what it changes: the released look is not painted
-// on its own first, neither for a tile that moves away nor for a button that stays.
+// A click is painted in one frame with what it changes: neither the pressed look nor the
+// released look is painted at once. A press is painted in the next frame; a press and a
+// release that arrive together, as a quick click's do, are one frame with the click's changes.
 TEST(PushButton, AClickIsPaintedInOneFrameWithWhatItChanges)
 {
     TForm form(formSpec("ClickForm"));
@@ -325,40 +326,60 @@ TEST(PushButton, AClickIsPaintedInOneFrameWithWhatItChanges)
     TButton hole(form, "Hole", {62, 10, 50, 50}, "");
     TButton stay(form, "Stay", {10, 70, 60, 24}, "Stay");
     hole.hide();
-    tile.onClick([&] {
-        hole.setCaption("7");
-        hole.show();
-        tile.hide();
-    });
+    const auto moveFrom = [](TButton& from, TButton& to) {
+        to.setCaption("7");
+        to.show();
+        from.hide();
+    };
+    tile.onClick([&] { moveFrom(tile, hole); });
+    hole.onClick([&] { moveFrom(hole, tile); });
     int stays = 0;
     stay.onClick([&] { ++stays; });
     activate(form, "ClickForm");
     ASSERT_TRUE(QTest::qWaitForWindowExposed(topLevel("ClickForm")));
 
-    QWidget* tileWidget = widgetNamed("ClickForm", "Tile");
-    PaintCounter tilePaints(tileWidget);
-    QTest::mousePress(tileWidget, Qt::LeftButton);
-    QCoreApplication::processEvents();
-    tilePaints.paints = 0;
-    QTest::mouseRelease(tileWidget, Qt::LeftButton);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(tilePaints.paints, 0);
-    EXPECT_TRUE(tileWidget->isHidden());
-    EXPECT_TRUE(widgetNamed("ClickForm", "Hole")->isVisible());
+    {
+        SCOPED_TRACE("a slow click on a tile");
+        QWidget* tileWidget = widgetNamed("ClickForm", "Tile");
+        PaintCounter tilePaints(tileWidget);
+        QTest::mousePress(tileWidget, Qt::LeftButton);
+        EXPECT_EQ(tilePaints.paints, 0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(tilePaints.paints, 1);  // pressed
+        QTest::mouseRelease(tileWidget, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(tilePaints.paints, 1);  // gone, its released look never painted
+        EXPECT_TRUE(tileWidget->isHidden());
+        EXPECT_TRUE(widgetNamed("ClickForm", "Hole")->isVisible());
+    }
+    {
+        SCOPED_TRACE("a quick click on a tile");
+        QWidget* tileWidget = widgetNamed("ClickForm", "Hole");
+        PaintCounter tilePaints(tileWidget);
+        QTest::mousePress(tileWidget, Qt::LeftButton);
+        QTest::mouseRelease(tileWidget, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(tilePaints.paints, 0);
+        EXPECT_TRUE(tileWidget->isHidden());
+        EXPECT_TRUE(widgetNamed("ClickForm", "Tile")->isVisible());
+        EXPECT_TRUE(tileWidget->updatesEnabled());
+    }
 
     auto* stayWidget = qobject_cast<QPushButton*>(widgetNamed("ClickForm", "Stay"));
     PaintCounter stayPaints(stayWidget);
     const QPoint inside = stayWidget->rect().center();
     for (const QPoint release : {inside, QPoint(inside.x(), 60)}) {  // a click, and a drag off the button
         SCOPED_TRACE(release.y() == 60 ? "dragged off" : "clicked");
-        QTest::mousePress(stayWidget, Qt::LeftButton, {}, inside);
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(stayWidget->isDown());
         stayPaints.paints = 0;
-        QTest::mouseRelease(stayWidget, Qt::LeftButton, {}, release);
+        QTest::mousePress(stayWidget, Qt::LeftButton, {}, inside);
+        EXPECT_TRUE(stayWidget->isDown());
         EXPECT_EQ(stayPaints.paints, 0);  // not at once
         QCoreApplication::processEvents();
         EXPECT_EQ(stayPaints.paints, 1);  // in the next frame
+        QTest::mouseRelease(stayWidget, Qt::LeftButton, {}, release);
+        EXPECT_EQ(stayPaints.paints, 1);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(stayPaints.paints, 2);
         EXPECT_FALSE(stayWidget->isDown());
         EXPECT_TRUE(stayWidget->updatesEnabled());
     }

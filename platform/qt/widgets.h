@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -136,7 +137,8 @@ QIcon fixedIcon(const QList<QPixmap>& pixmaps);
 
 // The picture in the format the screen's painter copies without converting: RGB32
 // when it is opaque, premultiplied otherwise. Qt converts anything else on every
-// paint, spread over a pool of threads for a picture of more than a few rows.
-QImage toDrawable(const Picture& picture);
+// paint, spread over a pool of threads for a picture of more than a few rows. An
+// opaque picture is drawn from its own pixels, which the image keeps alive.
+QImage toDrawable(const std::shared_ptr<const Picture>& picture);
 
 }  // namespace platform::detail

@@ -88,11 +88,14 @@ xcb_connection_t* connection()
     return x11 && x11->connection() && xcb() ? x11->connection() : nullptr;
 }
 
-xcb_atom_t atom(xcb_connection_t* c, const char* name)
+xcb_intern_atom_cookie_t askAtom(xcb_connection_t* c, const char* name)
 {
-    const ReplyPtr<xcb_intern_atom_reply_t> reply(
-        xcb()->internAtomReply(c, xcb()->internAtom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr),
-        &std::free);
+    return xcb()->internAtom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
+}
+
+xcb_atom_t atom(xcb_connection_t* c, xcb_intern_atom_cookie_t cookie)
+{
+    const ReplyPtr<xcb_intern_atom_reply_t> reply(xcb()->internAtomReply(c, cookie, nullptr), &std::free);
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
@@ -102,9 +105,9 @@ ReplyPtr<xcb_get_property_reply_t> property(xcb_connection_t* c, xcb_window_t wi
     return {xcb()->getPropertyReply(c, xcb()->getProperty(c, 0, window, name, type, 0, longs), nullptr), &std::free};
 }
 
-bool windowManagerSupports(xcb_connection_t* c, xcb_window_t root, xcb_atom_t hint)
+bool windowManagerSupports(xcb_connection_t* c, xcb_window_t root, xcb_atom_t supportedList, xcb_atom_t hint)
 {
-    const auto supported = property(c, root, atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 4096);
+    const auto supported = property(c, root, supportedList, XCB_ATOM_ATOM, 4096);
     if (!supported || supported->format != 32)
         return false;
     const auto* atoms = static_cast<const xcb_atom_t*>(xcb()->propertyValue(supported.get()));
@@ -120,12 +123,17 @@ QMargins frameExtentsBeforeMapping(QWidget* top)
     if (!c)
         return {};
     const auto window = static_cast<xcb_window_t>(top->winId());
-    const ReplyPtr<xcb_query_tree_reply_t> tree(xcb()->queryTreeReply(c, xcb()->queryTree(c, window), nullptr), &std::free);
-    if (!tree)
-        return {};
-    const xcb_atom_t request = atom(c, "_NET_REQUEST_FRAME_EXTENTS");
-    const xcb_atom_t extents = atom(c, "_NET_FRAME_EXTENTS");
-    if (request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE || !windowManagerSupports(c, tree->root, request))
+    // Asked together: one wait for the server instead of four.
+    const auto treeAsked = xcb()->queryTree(c, window);
+    const auto requestAsked = askAtom(c, "_NET_REQUEST_FRAME_EXTENTS");
+    const auto extentsAsked = askAtom(c, "_NET_FRAME_EXTENTS");
+    const auto supportedAsked = askAtom(c, "_NET_SUPPORTED");
+    const ReplyPtr<xcb_query_tree_reply_t> tree(xcb()->queryTreeReply(c, treeAsked, nullptr), &std::free);
+    const xcb_atom_t request = atom(c, requestAsked);
+    const xcb_atom_t extents = atom(c, extentsAsked);
+    const xcb_atom_t supported = atom(c, supportedAsked);
+    if (!tree || request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE || supported == XCB_ATOM_NONE
+        || !windowManagerSupports(c, tree->root, supported, request))
         return {};
 
     xcb_client_message_event_t message{};

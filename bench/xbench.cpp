@@ -19,8 +19,9 @@
 //                root window, so every drawing the program does is seen, whether
 //                it lands in the top-level window or in a child window)
 //   CPU          time on a core summed over every thread of the program and of the
-//                processes it starts, from schedstat (nanoseconds; a thread's time
-//                is kept once it has been seen, so one that ends still counts)
+//                processes it starts: each process's CPU clock, which counts its
+//                ended threads too (schedstat's per-thread figures where the clock
+//                cannot be read)
 //   wake-ups     voluntary and involuntary context switches of those threads
 //   settled      at least --settle-min ms after the first paint and no damage
 //                inside the window for --settle-quiet ms
@@ -298,12 +299,20 @@ std::vector<std::string> tasksOf(pid_t pid)
 }
 
 // What every thread of a set of processes has used, kept per thread from the last
-// time it was seen: a thread that ends between two looks keeps what it had then.
+// time it was seen: a thread that ends between two looks keeps what it had then. The
+// CPU time is the process's own clock where it can be read, which counts the threads
+// that ended too, those no look saw among them.
 class Threads {
 public:
     void look(const std::vector<pid_t>& pids)
     {
-        for (pid_t pid : pids)
+        for (pid_t pid : pids) {
+            clockid_t clock;
+            timespec ts{};
+            if (clock_getcpuclockid(pid, &clock) == 0 && clock_gettime(clock, &ts) == 0) {
+                double& ms = m_processCpuMs[std::to_string(pid)];
+                ms = std::max(ms, ts.tv_sec * 1e3 + ts.tv_nsec / 1e6);
+            }
             for (const std::string& task : tasksOf(pid)) {
                 std::ifstream sched(task + "/schedstat");
                 double ns = 0;
@@ -324,6 +333,7 @@ public:
                     t.name = name;
                 }
             }
+        }
     }
 
     struct Totals {
@@ -334,10 +344,15 @@ public:
     Totals totals() const
     {
         Totals sum;
+        std::map<std::string, double> threadCpuMs;  // by process
         for (const auto& [id, t] : m_seen) {
-            sum.cpuMs += t.cpuMs;
+            threadCpuMs[id.substr(0, id.find('/'))] += t.cpuMs;
             sum.switches += t.switches;
             sum.switchesByThread[id] = t.switches;
+        }
+        for (const auto& [pid, ms] : threadCpuMs) {
+            const auto clock = m_processCpuMs.find(pid);
+            sum.cpuMs += std::max(ms, clock == m_processCpuMs.end() ? 0.0 : clock->second);
         }
         return sum;
     }
@@ -365,6 +380,7 @@ private:
         std::string name;
     };
     std::map<std::string, Thread> m_seen;
+    std::map<std::string, double> m_processCpuMs;  // by PID
 };
 
 // Threads now alive in the processes, for the threads count.

@@ -201,12 +201,15 @@ Application::Application(int& argc, char** argv) : m_impl(std::make_unique<detai
     // compose tables nor a desktop's (ibus, fcitx), which is reached over the session bus.
     // Keys and accelerators come as they are.
     qputenv("QT_IM_MODULE", QByteArrayLiteral("none"));
+    std::jthread fontConfiguration = detail::readFontConfiguration();  // the environment is set by now
     m_impl->qt = std::make_unique<QApplication>(argc, argv);
     // The installed desktop entry's name, by which Wayland shells pair the windows with
     // the menu entry and its icon (X11 shells go by the window class, the program's name).
     QGuiApplication::setDesktopFileName(QStringLiteral(SDV_DESKTOP_FILE_NAME));
     // The main window's closing ends the loop, whatever other windows are open.
     QApplication::setQuitOnLastWindowClosed(false);
+    if (fontConfiguration.joinable())
+        fontConfiguration.join();  // before anything may ask for a font
     QApplication::setStyle(new ClassicStyle);
     QApplication::setPalette(classicPalette());
     detail::installFaces();

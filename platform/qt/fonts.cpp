@@ -6,6 +6,12 @@
 #include <QPainter>
 #include <QtEndian>
 #include <algorithm>
+#include <system_error>
+
+#if defined(__unix__) && !defined(__ANDROID__)
+#include <dlfcn.h>
+#include <locale.h>
+#endif
 #include <memory>
 #include <vector>
 
@@ -135,6 +141,37 @@ QByteArray classicSansFile()
 }
 
 }  // namespace
+
+std::jthread readFontConfiguration()
+{
+#if defined(__unix__) && !defined(__ANDROID__)
+    // The library Qt's font database uses, found where Qt's libraries brought it in.
+    using Init = int (*)();
+    const auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit"));
+    if (!init)
+        return {};
+    // Qt sets the process's locale from the environment meanwhile; the thread reads in
+    // that same locale as its own, untouched by the change.
+    locale_t locale = newlocale(LC_ALL_MASK, "", locale_t(0));
+    if (!locale)
+        locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    if (!locale)
+        return {};
+    try {
+        return std::jthread([init, locale] {
+            uselocale(locale);
+            init();
+            uselocale(LC_GLOBAL_LOCALE);
+            freelocale(locale);
+        });
+    } catch (const std::system_error&) {
+        freelocale(locale);  // no thread: Qt reads it when it needs it
+        return {};
+    }
+#else
+    return {};
+#endif
+}
 
 void installFaces()
 {

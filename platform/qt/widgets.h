@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/controls.h"
@@ -34,6 +35,12 @@ std::string toUtf8(const QString& text);
 QColor toQt(Color color);
 // A copy in ARGB32; an empty picture gives a null image.
 QImage toQImage(const Picture& picture);
+
+// Starts the font library reading its configuration, a good part of any Qt program's
+// start-up, on a thread of its own: called before Qt starts, the reading goes on while Qt
+// connects to the display, and the thread is joined before the first font is asked for.
+// No thread where Qt's font library is not fontconfig.
+std::jthread readFontConfiguration();
 
 // Loads the classic system font where it is installed; once, before any font is made.
 void installFaces();

@@ -10,7 +10,7 @@
 # one further along, so load from elsewhere falls on all of them alike.
 #
 #   bench/run.sh [-n RUNS] [-c CLICKS] [-g 'LABEL:PATH']... [-v 'LABEL:K=V K=V ...']...
-#                [-p CPUS] [-b] [-x] [-m]
+#                [-p CPUS] [-b] [-x] [-m] [-s]
 #     -n  measured launches of each program (default 6)
 #     -c  timed clicks per board kind and launch (default 20)
 #     -g  adds another build of the game, started in its own folder (its data is
@@ -22,6 +22,9 @@
 #     -b  no baselines
 #     -x  no micro-benchmarks
 #     -m  only the micro-benchmarks
+#     -s  the start-up only (first paint, its CPU, memory soon after): each launch
+#         ends a moment after its first paint, without the idling and the clicks,
+#         so that many rounds take a few minutes
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -35,6 +38,7 @@ variants=()
 baselines=1
 xruns=1
 micro=1
+startup_only=0
 
 # The CPUs this shell may use, one per line.
 allowed_cpus() {
@@ -47,7 +51,7 @@ allowed_cpus() {
 }
 cpus=$(allowed_cpus | tail -n 2 | paste -sd, -)
 
-while getopts "n:c:g:v:p:bxm" opt; do
+while getopts "n:c:g:v:p:bxms" opt; do
     case $opt in
         n) runs=$OPTARG ;;
         c) clicks=$OPTARG ;;
@@ -57,7 +61,8 @@ while getopts "n:c:g:v:p:bxm" opt; do
         b) baselines=0 ;;
         x) micro=0 ;;
         m) xruns=0 ;;
-        *) sed -n '12,24p' "$0" >&2; exit 2 ;;
+        s) startup_only=1 ;;
+        *) sed -n '12,27p' "$0" >&2; exit 2 ;;
     esac
 done
 for spec in "${games[@]}" "${variants[@]}"; do
@@ -125,6 +130,25 @@ launch() {
     local label=$1 session=$2 warm=$3 kind=$4
     shift 4
     local common=(--label "$label" --session "$session")
+    if [ "$startup_only" = 1 ]; then
+        # Each launch ends soon after its first paint.
+        local quick=(--settle-min 300 --settle-quiet 100 --idle 0 --idle-after 0 "${common[@]}")
+        [ -z "$warm" ] || quick+=(--warm-up)
+        case $kind in
+        game)
+            local path=$1 env=()
+            shift
+            for kv in "$@"; do env+=(--env "$kv"); done
+            "${pin[@]}" "$xbench" run --cwd "$(dirname "$path")" --client 352x261 "${env[@]}" "${quick[@]}" \
+                -- "$path" ;;
+        bare)
+            "${pin[@]}" "$xbench" run --cwd "$build/bench" "${quick[@]}" -- "$build/bench/bare_qt" ;;
+        sgt)
+            "${pin[@]}" "$xbench" run --cwd "$(dirname "$sgt")" --origin 0,24 --env FIFTEEN_TILESIZE=48 \
+                "${quick[@]}" -- "$sgt" "4x4:1,2,3,4,5,6,7,8,9,10,11,12,13,14,0,15" ;;
+        esac >>"$results" || echo "  $label: launch failed"
+        return
+    fi
     if [ -n "$warm" ]; then
         # Started and settled, then ended: what a desktop has paid before.
         common+=(--warm-up --settle-min 1000)

@@ -19,6 +19,10 @@
 
 namespace platform::detail {
 
+// The classic font's file, mapped and never closed. Outside the anonymous namespace, so
+// that the pointer is kept (nothing here reads it) and the leak checker sees it in use.
+QFile* g_classicSansFile = nullptr;
+
 namespace {
 
 // Debian's fonts-wine: "MS Sans Serif" as bitmap strikes of 13, 16 and 20 pixels, Cyrillic included.
@@ -35,7 +39,6 @@ struct Strike {
 // The face's file, and its strikes by character height; empty when it is not installed.
 QByteArray g_font;
 std::vector<Strike> g_strikes;
-QFile* g_fontFile = nullptr;  // mapped, and never closed
 
 constexpr int kEblcHeader = 8;   // version, number of strikes
 constexpr int kEblcRecord = 48;  // one strike's sizes and metrics
@@ -134,7 +137,7 @@ QByteArray classicSansFile()
         return {};
     if (const uchar* mapped = file->map(0, file->size())) {
         const qint64 size = file->size();
-        g_fontFile = file.release();
+        g_classicSansFile = file.release();
         return QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), size);
     }
     return file->readAll();

@@ -6,14 +6,14 @@
 #include <QPainter>
 #include <QtEndian>
 #include <algorithm>
+#include <memory>
 #include <system_error>
+#include <vector>
 
 #if defined(__unix__) && !defined(__ANDROID__)
 #include <dlfcn.h>
 #include <locale.h>
 #endif
-#include <memory>
-#include <vector>
 
 #include "platform/qt/widgets.h"
 

@@ -125,6 +125,14 @@ public:
     virtual std::string controlAt(const std::string& form, int x, int y) = 0;
     // The tile a picture cell shows, by the accessible name or the colour; 0 for none.
     virtual int tileShown(int cell) = 0;
+    // tileShown() of cells 1..16 at once, for a driver that reads the screen in one go.
+    virtual std::vector<int> tilesShown()
+    {
+        std::vector<int> tiles;
+        for (int cell = 1; cell <= 16; ++cell)
+            tiles.push_back(tileShown(cell));
+        return tiles;
+    }
     virtual Font font(const std::string& form, const std::string& control) = 0;
     // The names of the form's controls that take the focus, in the order Tab walks them,
     // hidden ones included.

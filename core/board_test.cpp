@@ -1,7 +1,7 @@
 // The move rule of both board kinds: which clicks move a tile, what a move
 // leaves in the cells and in tileid, and when the click sounds.
 #include "core/board.h"
-#include "core/fake_window.h"
+#include "tests/support/core_fakes.h"
 
 #include <gtest/gtest.h>
 

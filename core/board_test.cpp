@@ -41,7 +41,7 @@ std::vector<std::string> shownCells(std::vector<std::string> cells)
 {
     for (std::string& c : cells)
         if (c[0] == '.')
-            c = ".";
+            c.resize(1);  // the dot alone
     return cells;
 }
 

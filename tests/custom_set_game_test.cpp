@@ -1,8 +1,10 @@
 // A set made by sdvigayki-make-custom from pictures of every shape, played by the game as
 // "Пользователя": each piece where it belongs, the preview beside it, the solved board seen.
+#include <QDir>
+#include <QImage>
 #include <QTextStream>
 
-#include "tests/window_fixture.h"
+#include "tests/game/game_test.h"
 #include "tools/custom_set.h"
 
 namespace test {
@@ -46,24 +48,23 @@ TEST_F(CustomSetGame, PlaysTheSetMadeFromAPictureOfAnyShape)
 {
     for (const Shape& s : kShapes) {
         SCOPED_TRACE(s.what);
-        const QString file = QDir(folder->path()).filePath(QStringLiteral("photo.") + s.format);
+        // The game's folder is the current directory while the game runs.
+        const QString folder = QDir::currentPath();
+        const QString file = QDir(folder).filePath(QStringLiteral("photo.") + s.format);
         ASSERT_TRUE(photo(s.width, s.height).save(file, s.format, 90));
         QString out, err;
         QTextStream outStream(&out), errStream(&err);
         customset::FolderOps ops;
         // The folder holds the fixture's own custom set, so the new one replaces it.
-        ASSERT_EQ(customset::makeCustom({"--force", file, folder->path()}, outStream, errStream, ops), 0) << err.toStdString();
+        ASSERT_EQ(customset::makeCustom({"--force", file, folder}, outStream, errStream, ops), 0) << err.toStdString();
         const QImage square = customset::squarePicture(customset::readPicture(file));
 
         // A hand deal of the picture board with the custom set: every piece in its own cell.
-        form1->rgtype->setItemIndex(1);
-        form1->rgchoice->setItemIndex(1);
-        form1->rgbmp->setItemIndex(2);
-        click("BitBtn1");
+        startGame(1, 1, 2);
         for (int k = 1; k <= 15; ++k) {
             const QImage piece = customset::pieceOf(square, k);
             for (const QPoint at : {QPoint(0, 0), QPoint(25, 25), QPoint(49, 3), QPoint(7, 49)})
-                EXPECT_EQ(pixelOf("Image" + QString::number(k), at.x(), at.y()), piece.pixel(at) & 0xffffff)
+                EXPECT_EQ(pixelOf("Image" + std::to_string(k), at.x(), at.y()), piece.pixel(at) & 0xffffff)
                     << "piece " << k << " at " << at.x() << "," << at.y();
         }
         EXPECT_FALSE(shown("Image16"));
@@ -75,7 +76,7 @@ TEST_F(CustomSetGame, PlaysTheSetMadeFromAPictureOfAnyShape)
         click("Image15");
         EXPECT_EQ(text("Label1"), "");
         click("Image16");
-        EXPECT_EQ(text("Label1"), QStringLiteral("Поздравляю!"));
+        EXPECT_EQ(text("Label1"), kSolved);
         click("button1");
     }
 }

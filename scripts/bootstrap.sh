@@ -103,7 +103,8 @@ case "${1:-}" in
         install_missing
         configure_and_build "$build" -DSDV_TEST_PACKAGE=ON
         run_tests "$build"
-        run_sanitized_tests
+        # In a subshell: its settings (the soak's fewer games among them) end with it.
+        (run_sanitized_tests)
         build_windows
         "$here/scripts/wine_tests.sh" "$windows" -j "$jobs" --timeout 300
         ;;

@@ -59,7 +59,7 @@ install(CODE "
     sdv_begin_install()
 ")
 
-install(TARGETS sdvigayki RUNTIME DESTINATION ${SDV_INSTALL_GAMEDIR})
+install(TARGETS sdvigayki sdvigayki-notice RUNTIME DESTINATION ${SDV_INSTALL_GAMEDIR})
 install(TARGETS sdvigayki-make-custom RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/ DESTINATION ${SDV_INSTALL_DATADIR}
     FILES_MATCHING PATTERN "*.bmp" PATTERN "*.wav")

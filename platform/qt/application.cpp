@@ -15,6 +15,7 @@
 #include <QStyleOption>
 
 #include "platform/form.h"
+#include "platform/qt/plugin_folder.h"
 #include "platform/qt/widgets.h"
 #include "platform/report_text.h"
 
@@ -202,7 +203,11 @@ Application::Application(int& argc, char** argv) : m_impl(std::make_unique<detai
     // Keys and accelerators come as they are.
     qputenv("QT_IM_MODULE", QByteArrayLiteral("none"));
     std::jthread fontConfiguration = detail::readFontConfiguration();  // the environment is set by now
-    m_impl->qt = std::make_unique<QApplication>(argc, argv);
+    {
+        detail::QtPluginFolderOnly pluginFolder;
+        m_impl->qt = std::make_unique<QApplication>(argc, argv);
+        pluginFolder.applicationMade();
+    }
     // The installed desktop entry's name, by which Wayland shells pair the windows with
     // the menu entry and its icon (X11 shells go by the window class, the program's name).
     QGuiApplication::setDesktopFileName(QStringLiteral(SDV_DESKTOP_FILE_NAME));

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the build into temporary prefixes and checks the tree a desktop expects, the
-# launcher and the player's game folder (against a stub game, so no window opens), the
+# launcher and the player's game folder (against a stub game and a stub box, so no window
+# opens), where that folder can and where it cannot be set up, the
 # custom-set command, and the uninstall command: without the rights it needs, with files
 # of the player's own, after a reinstall, in a moved prefix and in a DESTDIR staging tree.
 #   install_test.sh BUILD_DIR SOURCE_DIR

@@ -23,10 +23,11 @@ QtPluginFolderOnly::QtPluginFolderOnly()
       m_hadPluginPath(qEnvironmentVariableIsSet("QT_PLUGIN_PATH")),
       m_pluginPath(qgetenv("QT_PLUGIN_PATH"))
 {
-    // Library paths set before the application object are replayed on top of those Qt
-    // works out while making it, as removals of what Qt had listed before: the executable's
-    // folder, named here through QT_PLUGIN_PATH, is on both lists, and so is removed. The
-    // variable's other folders are dropped the same way.
+    // Folders set before the application object are replayed onto the list Qt works out
+    // while making it (its own folder, then the executable's), but only as removals of
+    // folders it had listed before. The executable's folder is listed before only when
+    // QT_PLUGIN_PATH names it, so it is named there meanwhile; whatever else the variable
+    // names goes the same way.
     qputenv("QT_PLUGIN_PATH", QFile::encodeName(executableFolder()));
     QCoreApplication::setLibraryPaths(QStringList{m_folder});
 }

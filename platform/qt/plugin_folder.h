@@ -6,12 +6,12 @@
 
 namespace platform::detail {
 
-// Qt adds the executable's folder to the plugin folders when the application object is made,
-// and loads the platform and theme plugins there during that construction. Made just before
-// the application object and told when it is made, this leaves Qt's own plugin folder, as
-// built, the one folder searched, before and after. The qt.conf built into the program
-// (:/qt/etc/qt.conf) keeps Qt from reading one beside the executable.
-// The environment is as it was once this is gone.
+// Qt adds the executable's folder to its plugin folders while the application object is
+// made, and loads the platform and theme plugins during that construction. Made just
+// before the application object and told once it is made, this keeps Qt's own plugin
+// folder, as built, the one folder searched, during the construction and after it. The
+// qt.conf built into each program (:/qt/etc/qt.conf) keeps Qt from reading one beside the
+// executable. QT_PLUGIN_PATH is as it was once this is gone.
 class QtPluginFolderOnly {
 public:
     QtPluginFolderOnly();

@@ -270,7 +270,7 @@ public:
             throw damaged(m_name, m_error);
         // Every kind of pixel to 8-bit RGB, with alpha where the picture has any.
         png_set_expand(m_png);
-        png_set_scale_16(m_png);
+        png_set_strip_16(m_png);  // the high byte, as the Windows Imaging Component keeps it
         png_set_gray_to_rgb(m_png);
         // Without interlace handling, an interlaced picture comes as its seven passes,
         // each a smaller picture of every few pixels: no copy of the whole is needed.

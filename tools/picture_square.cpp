@@ -71,6 +71,8 @@ inline void unpack(const std::uint8_t* p, std::uint32_t out[4])
 {
     if constexpr (L == Layout::Rgb) {
         out[0] = p[0], out[1] = p[1], out[2] = p[2], out[3] = 255;
+    } else if constexpr (L == Layout::Bgr) {
+        out[0] = p[2], out[1] = p[1], out[2] = p[0], out[3] = 255;
     } else if constexpr (L == Layout::Bgrx) {
         out[0] = p[2], out[1] = p[1], out[2] = p[0], out[3] = 255;
     } else {
@@ -83,7 +85,7 @@ inline void unpack(const std::uint8_t* p, std::uint32_t out[4])
 
 constexpr int bytesPerPixel(Layout layout)
 {
-    return layout == Layout::Rgb ? 3 : 4;
+    return layout == Layout::Rgb || layout == Layout::Bgr ? 3 : 4;
 }
 
 }  // namespace
@@ -141,6 +143,7 @@ void SquareBuilder::addPixels(int y, const std::uint8_t* pixels, Layout layout, 
         return;
     switch (layout) {
     case Layout::Rgb: accumulate<Layout::Rgb>(y, pixels, firstX, stepX, count); break;
+    case Layout::Bgr: accumulate<Layout::Bgr>(y, pixels, firstX, stepX, count); break;
     case Layout::Rgba: accumulate<Layout::Rgba>(y, pixels, firstX, stepX, count); break;
     case Layout::Bgra: accumulate<Layout::Bgra>(y, pixels, firstX, stepX, count); break;
     case Layout::Bgrx: accumulate<Layout::Bgrx>(y, pixels, firstX, stepX, count); break;

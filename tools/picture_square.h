@@ -13,7 +13,7 @@ constexpr int kSide = 200;   // the whole picture
 constexpr int kPiece = 50;   // one cell of the 4 × 4 board
 
 // How a decoder lays out the pixels of a row; the bytes in memory order.
-enum class Layout { Rgb, Rgba, Bgra, Bgrx };
+enum class Layout { Rgb, Bgr, Rgba, Bgra, Bgrx };
 
 // kSide × kSide pixels, RGB, the rows top down.
 struct Square {

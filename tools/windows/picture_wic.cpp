@@ -13,6 +13,19 @@
 #include <fstream>
 #include <vector>
 
+// The decoder's own scaling, which MinGW's wincodec.h does not declare.
+MIDL_INTERFACE("3b16811b-6a43-4ec9-b713-3d5a0c13b940")
+IWICBitmapSourceTransform : public IUnknown {
+public:
+    virtual HRESULT STDMETHODCALLTYPE CopyPixels(const WICRect* rect, UINT width, UINT height, WICPixelFormatGUID* format,
+                                                 WICBitmapTransformOptions transform, UINT stride, UINT size,
+                                                 BYTE* buffer) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetClosestSize(UINT* width, UINT* height) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetClosestPixelFormat(WICPixelFormatGUID* format) = 0;
+    virtual HRESULT STDMETHODCALLTYPE DoesSupportTransform(WICBitmapTransformOptions transform, BOOL* supported) = 0;
+};
+__CRT_UUID_DECL(IWICBitmapSourceTransform, 0x3b16811b, 0x6a43, 0x4ec9, 0xb7, 0x13, 0x3d, 0x5a, 0x0c, 0x13, 0xb9, 0x40)
+
 namespace customset {
 
 std::wstring wideOf(const std::string& utf8)
@@ -144,6 +157,10 @@ public:
 
     Square square() override
     {
+        const Crop crop = centredSquare(m_width, m_height);
+        if (std::unique_ptr<SquareBuilder> builder = reducedSquare(crop))
+            return builder->finish(m_orientation);
+
         ComPtr<IWICFormatConverter> converter;
         HRESULT result = m_factory->CreateFormatConverter(converter.put());
         if (SUCCEEDED(result))
@@ -152,10 +169,8 @@ public:
         if (FAILED(result))
             throw damaged(m_name, systemMessage(static_cast<DWORD>(result)));
 
-        const Crop crop = centredSquare(m_width, m_height);
         SquareBuilder builder(crop.side);
         // A band of rows at a time: the memory a copy takes stays small for any size.
-        constexpr int kBand = 16;
         const UINT stride = 4 * static_cast<UINT>(crop.side);
         std::vector<std::uint8_t> band(std::size_t(stride) * kBand);
         for (int y = 0; y < crop.side; y += kBand) {
@@ -171,6 +186,64 @@ public:
     }
 
 private:
+    static constexpr int kBand = 16;
+
+    // A decoder that scales by eighths itself (Windows's JPEG decoder) is asked for the
+    // square at the smallest such scale that keeps kSide pixels, a band at a time, as
+    // libjpeg is on Linux. Null where the decoder cannot (Wine's decoders have no such
+    // scaling, and decode the whole picture into memory once).
+    std::unique_ptr<SquareBuilder> reducedSquare(const Crop& crop)
+    {
+        ComPtr<IWICBitmapSourceTransform> transform;
+        if (FAILED(m_frame->QueryInterface(IID_PPV_ARGS(transform.put()))))
+            return nullptr;
+        int eighths = 1;
+        while (eighths < 8 && crop.side * eighths < 8 * kSide)
+            ++eighths;
+        // Only a scale the decoder gives exactly as libjpeg would: a half, a quarter, an eighth.
+        while (eighths < 8 && 8 % eighths != 0)
+            ++eighths;
+        if (eighths == 8)
+            return nullptr;
+        UINT width = static_cast<UINT>((m_width * eighths + 7) / 8), height = static_cast<UINT>((m_height * eighths + 7) / 8);
+        const UINT wantedWidth = width, wantedHeight = height;
+        WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
+        BOOL plain = FALSE;
+        if (FAILED(transform->GetClosestSize(&width, &height)) || width != wantedWidth || height != wantedHeight ||
+            FAILED(transform->GetClosestPixelFormat(&format)) ||
+            FAILED(transform->DoesSupportTransform(WICBitmapTransformRotate0, &plain)) || !plain)
+            return nullptr;
+        Layout layout;
+        UINT bytes;
+        if (IsEqualGUID(format, GUID_WICPixelFormat24bppBGR)) {
+            layout = Layout::Bgr, bytes = 3;
+        } else if (IsEqualGUID(format, GUID_WICPixelFormat32bppBGRA)) {
+            layout = Layout::Bgra, bytes = 4;
+        } else if (IsEqualGUID(format, GUID_WICPixelFormat32bppBGR)) {
+            layout = Layout::Bgrx, bytes = 4;
+        } else {
+            return nullptr;
+        }
+
+        auto builder = std::make_unique<SquareBuilder>(crop.side, crop.left, crop.top, eighths, 8);
+        const int first = builder->firstColumn(), columns = std::min<int>(builder->endColumn(), int(width)) - first;
+        const int endRow = std::min<int>(builder->endRow(), int(height));
+        const UINT stride = (bytes * static_cast<UINT>(columns) + 3) / 4 * 4;
+        std::vector<std::uint8_t> band(std::size_t(stride) * kBand);
+        for (int y = builder->firstRow(); y < endRow; y += kBand) {
+            const int rows = std::min(kBand, endRow - y);
+            // The rectangle is in the scaled picture's pixels.
+            const WICRect rect = {first, y, columns, rows};
+            const HRESULT result = transform->CopyPixels(&rect, width, height, &format, WICBitmapTransformRotate0, stride,
+                                                         stride * static_cast<UINT>(rows), band.data());
+            if (FAILED(result))
+                return nullptr;  // the bands of the whole picture then
+            for (int r = 0; r < rows; ++r)
+                builder->addRow(y + r, band.data() + std::size_t(stride) * r, layout, first, columns);
+        }
+        return builder;
+    }
+
     std::string m_name;
     ComPtr<IWICImagingFactory> m_factory;
     ComPtr<IWICBitmapDecoder> m_decoder;

@@ -111,17 +111,23 @@ void SquareBuilder::accumulate(int y, const std::uint8_t* pixels, int firstX, in
         return;
     }
 
+    // An opaque picture's alpha is known; the row has a spare column, so a pixel's share
+    // of the next column is added even when it is none.
+    constexpr int channels = L == Layout::Rgb || L == Layout::Bgr || L == Layout::Bgrx ? 3 : 4;
+    if constexpr (channels == 4)
+        m_transparent = true;
     std::uint32_t* row = m_row.data();
+    const std::int32_t* columns = m_column.data();
+    const std::int32_t* weights = m_weight.data();
+    const std::int32_t* rests = m_rest.data();
     for (int i = from; i < to; ++i) {
         const int x = firstX + i * stepX - firstColumn;
         unpack<L>(pixels + std::size_t(bytes) * i, value);
-        std::uint32_t* sum = row + 4 * m_column[x];
-        const auto weight = static_cast<std::uint32_t>(m_weight[x]), rest = static_cast<std::uint32_t>(m_rest[x]);
-        for (int c = 0; c < 4; ++c)
+        std::uint32_t* sum = row + 4 * columns[x];
+        const auto weight = static_cast<std::uint32_t>(weights[x]), rest = static_cast<std::uint32_t>(rests[x]);
+        for (int c = 0; c < channels; ++c) {
             sum[c] += weight * value[c];
-        if (rest) {
-            for (int c = 0; c < 4; ++c)
-                sum[4 + c] += rest * value[c];
+            sum[4 + c] += rest * value[c];
         }
     }
     const int at = y - m_firstRow;
@@ -204,7 +210,7 @@ Square SquareBuilder::finish(int orientation) const
         const std::uint64_t total = std::uint64_t(m_output) * std::uint64_t(m_output);
         for (int i = 0; i < kSide * kSide; ++i) {
             const std::uint64_t* sum = m_sums.data() + 4 * std::size_t(i);
-            const std::uint64_t alpha = (sum[3] + total / 2) / total;
+            const std::uint64_t alpha = m_transparent ? (sum[3] + total / 2) / total : 255;
             for (int c = 0; c < 3; ++c) {
                 const std::uint64_t colour = (sum[c] + total / 2) / total;
                 stored[3 * std::size_t(i) + c] = static_cast<std::uint8_t>(std::min<std::uint64_t>(255, colour + 255 - alpha));

@@ -74,6 +74,7 @@ private:
     std::int64_t m_output;          // an output pixel's width in units
     int m_firstColumn = 0;
     int m_firstRow = 0;
+    bool m_transparent = false;  // some pixel came with its alpha
     // Scaling down: the weighted sums of premultiplied R, G, B and alpha for each output
     // pixel.
     std::vector<std::uint64_t> m_sums;

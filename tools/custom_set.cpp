@@ -424,9 +424,8 @@ private:
 
 }  // namespace
 
-std::string checkFolder(const std::string& folder, bool force, FolderOps& ops)
+std::string checkFolder(const std::string& folder, bool force)
 {
-    (void)ops;
     std::error_code error;
     const fs::file_status status = fs::status(pathOf(folder), error);
     if (!fs::exists(status)) {
@@ -468,7 +467,7 @@ std::string checkFolder(const std::string& folder, bool force, FolderOps& ops)
 
 std::string writeSet(const Square& square, const std::string& folder, bool force, FolderOps& ops)
 {
-    const std::string where = checkFolder(folder, force, ops);
+    const std::string where = checkFolder(folder, force);
     const fs::path dir = pathOf(where);
     const std::array<std::string, 16> names = setFileNames();
     const std::array<std::string, 16> files = setFiles(square);
@@ -609,7 +608,7 @@ std::string makeSet(const std::string& picture, const std::string& folder, bool 
     if (opened->width() < kMinimumSide || opened->height() < kMinimumSide)
         throw tooSmall(picture, opened->width(), opened->height());
     const std::string target = folder.empty() ? makeGameFolder() : folder;
-    checkFolder(target, force, ops);
+    checkFolder(target, force);
     return writeSet(opened->square(), target, force, ops);
 }
 

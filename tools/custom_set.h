@@ -100,7 +100,7 @@ public:
 // folder, it can be written, and no name of the set is taken unless force. Throws SetError
 // SetExists or CannotWrite; errors name the folder as given. Returns the folder's
 // absolute path, in the system's own form.
-std::string checkFolder(const std::string& folder, bool force, FolderOps& ops);
+std::string checkFolder(const std::string& folder, bool force);
 
 // Writes the whole set into folder, or nothing: the files go to temporary names first and
 // are renamed into place together; on a failure what was there stays. SIGINT, SIGTERM and

@@ -486,6 +486,8 @@ TEST_F(CustomSetFolder, RefusesAndFailsWithoutTouchingTheFolder)
         {"folder is a file", {picture, dir.filePath("file")}, nullptr, false, Exit::CannotWrite, "is not a folder"},
         {"preview there", {picture, folder}, "customall.bmp", false, Exit::SetExists, "customall.bmp is already in"},
         {"one piece there", {picture, folder}, "custom15.bmp", false, Exit::SetExists, "custom15.bmp is already in"},
+        // Refused before the picture is decoded, which would fail.
+        {"set there, data damaged", {dir.filePath("bad.png"), folder}, "custom1.bmp", false, Exit::SetExists, "custom1.bmp is already in"},
         {"a folder in its place", {"--force", picture, folder}, "custom9.bmp", true, Exit::CannotWrite, "is a folder"},
     };
     for (const Case& c : cases) {

@@ -328,4 +328,32 @@ TEST_F(SetMaker, AsksForThePictureInTheFileDialog)
     }
 }
 
+// A photo dropped on the program, as Explorer starts it: no console, the picture its one
+// argument; the set goes into the program's folder, whatever the current one.
+TEST_F(SetMaker, TakesAPhotoDroppedOnIt)
+{
+    const fs::path program = folder / "sdvigayki-make-custom.exe";
+    fs::copy_file(makeCustom(), program);
+    const fs::path picture = dir / "dropped.png";
+    writeFile(picture, pattern::patternPng(pattern::kPatternWidth, pattern::kPatternHeight));
+
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    std::wstring line = quoted(program) + L" " + quoted(picture);
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, dir.c_str(),
+                               &startup, &process));
+    const HWND box = windowOf(process.dwProcessId, L"Свой рисунок");
+    ASSERT_TRUE(box);
+    const std::string text = answer(box, IDOK);
+    EXPECT_EQ(text.rfind("Набор рисунков «Пользователя» записан в папку игры ", 0), 0u) << text;
+    ASSERT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(pattern::fingerprint(setIn(folder)), pattern::kPatternSet);
+}
+
 }  // namespace

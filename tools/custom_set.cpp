@@ -516,9 +516,15 @@ std::string writeSet(const Square& square, const std::string& folder, bool force
 namespace {
 
 #ifdef _WIN32
+#define SDV_HELP_FORMATS_EN "PNG, GIF, BMP or TIFF. The centred square of the picture is scaled to\n"
+#define SDV_HELP_FORMATS_RU "PNG, GIF, BMP или TIFF.\n"
 #define SDV_HELP_GAME_FOLDER_EN "the folder of this program.\n"
 #define SDV_HELP_GAME_FOLDER_RU "папку этой программы.\n"
 #else
+#define SDV_HELP_FORMATS_EN                                                            \
+    "PNG, GIF, BMP, or TIFF and WebP where Qt's image-format plugins are\n"            \
+    "installed. The centred square of the picture is scaled to\n"
+#define SDV_HELP_FORMATS_RU "PNG, GIF, BMP, а TIFF и WebP — с модулями форматов Qt.\n"
 #define SDV_HELP_GAME_FOLDER_EN "$XDG_DATA_HOME/sdvigayki, or else ~/.local/share/sdvigayki (made when missing).\n"
 #define SDV_HELP_GAME_FOLDER_RU "$XDG_DATA_HOME/sdvigayki или ~/.local/share/sdvigayki (создаётся, если её нет).\n"
 #endif
@@ -527,7 +533,7 @@ const char kHelp[] =
     "Usage: sdvigayki-make-custom [--force] PICTURE [FOLDER]\n"
     "\n"
     "Makes the picture set \"Пользователя\" of Сдвигайки from one picture: JPEG,\n"
-    "PNG, GIF, BMP or TIFF. The centred square of the picture is scaled to\n"
+    SDV_HELP_FORMATS_EN
     "200 × 200 and cut into sixteen 50 × 50 pieces, numbered row by row; the\n"
     "first fifteen are written as custom1.bmp ... custom15.bmp, and the whole\n"
     "picture, halved to 100 × 100, as customall.bmp (24-bit BMP). They go into\n"
@@ -547,7 +553,8 @@ const char kHelp[] =
     "Использование: sdvigayki-make-custom [--force] РИСУНОК [ПАПКА]\n"
     "\n"
     "Делает набор рисунков «Пользователя» для Сдвигаек из одного рисунка: JPEG,\n"
-    "PNG, GIF, BMP или TIFF. Квадрат из середины рисунка уменьшается до 200 × 200\n"
+    SDV_HELP_FORMATS_RU
+    "Квадрат из середины рисунка уменьшается до 200 × 200\n"
     "и режется на шестнадцать частей 50 × 50, по строкам; первые пятнадцать\n"
     "записываются в custom1.bmp ... custom15.bmp, а весь рисунок, уменьшенный\n"
     "вдвое до 100 × 100, — в customall.bmp (BMP, 24 бита). Файлы пишутся в ПАПКУ,\n"

@@ -4,6 +4,7 @@
 #include "tools/test_pattern.h"
 
 #include <gtest/gtest.h>
+#include <wincodec.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -220,6 +221,60 @@ TEST_F(SetMaker, MakesTheSetsLinuxMakes)
     // the sharp edges between blocks of colour (25 here), little elsewhere.
     EXPECT_LE(largest, 32);
     EXPECT_LE(mean, 1.0);
+}
+
+// The pattern written by the system's own encoder, 24 bits a pixel.
+bool encodePattern(const fs::path& path, REFGUID container, int width, int height)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IWICImagingFactory* factory = nullptr;
+    IWICStream* stream = nullptr;
+    IWICBitmapEncoder* encoder = nullptr;
+    IWICBitmapFrameEncode* frame = nullptr;
+    std::vector<BYTE> pixels;
+    const UINT stride = (3 * static_cast<UINT>(width) + 3) / 4 * 4;
+    pixels.resize(std::size_t(stride) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const auto rgb = pattern::patternRgb(width, height, x, y);
+            BYTE* p = pixels.data() + std::size_t(stride) * y + 3 * x;
+            p[0] = rgb[2], p[1] = rgb[1], p[2] = rgb[0];
+        }
+    WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
+    const bool written =
+        SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory))) &&
+        SUCCEEDED(factory->CreateStream(&stream)) &&
+        SUCCEEDED(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE)) &&
+        SUCCEEDED(factory->CreateEncoder(container, nullptr, &encoder)) &&
+        SUCCEEDED(encoder->Initialize(stream, WICBitmapEncoderNoCache)) &&
+        SUCCEEDED(encoder->CreateNewFrame(&frame, nullptr)) && SUCCEEDED(frame->Initialize(nullptr)) &&
+        SUCCEEDED(frame->SetSize(width, height)) && SUCCEEDED(frame->SetPixelFormat(&format)) &&
+        IsEqualGUID(format, GUID_WICPixelFormat24bppBGR) &&
+        SUCCEEDED(frame->WritePixels(height, stride, static_cast<UINT>(pixels.size()), pixels.data())) &&
+        SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
+    for (IUnknown* object : std::initializer_list<IUnknown*>{frame, encoder, stream, factory})
+        if (object)
+            object->Release();
+    CoUninitialize();
+    return written;
+}
+
+// A TIFF and a BMP of the pattern, written by the system's encoders, make the set its
+// PNG makes: the pixels are the same.
+TEST_F(SetMaker, ReadsTiffAndBmpAsItReadsPng)
+{
+    struct Case {
+        const char* name;
+        GUID container;
+    };
+    const Case cases[] = {{"pattern.tif", GUID_ContainerFormatTiff}, {"pattern.bmp", GUID_ContainerFormatBmp}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(encodePattern(dir / c.name, c.container, pattern::kPatternWidth, pattern::kPatternHeight));
+        const Outcome run = runWithPipes(makeCustom(), L"--force " + quoted(dir / c.name) + L" " + quoted(folder));
+        ASSERT_EQ(run.exitCode, 0u) << run.err;
+        EXPECT_EQ(pattern::fingerprint(setIn(folder)), pattern::kPatternSet);
+    }
 }
 
 // A top-level window of the process with this title, waited for.

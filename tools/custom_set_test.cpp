@@ -846,6 +846,14 @@ TEST_F(CustomSetFolder, MakesTheSameSetOfAPngOnEverySystem)
         const auto rgb = pattern::blockRgb(k);
         EXPECT_LE(colourDistance(square.pixel(50 * ((k - 1) % 4) + 25, 50 * ((k - 1) / 4) + 25), qRgb(rgb[0], rgb[1], rgb[2] + 7)), 1);
     }
+
+    // A smaller picture is enlarged.
+    writeBytes(png, QByteArray::fromStdString(pattern::patternPng(pattern::kSmallPatternWidth, pattern::kSmallPatternHeight)));
+    ASSERT_EQ(makeCustom({"--force", png, folder}).exitCode, 0);
+    std::array<std::string, 16> small;
+    for (int k = 0; k < 16; ++k)
+        small[k] = contentsOf(folder).value(setFileNames()[k]).toStdString();
+    EXPECT_EQ(pattern::fingerprint(small), pattern::kSmallPatternSet) << std::hex << pattern::fingerprint(small);
 }
 
 // A JPEG's preview as made here: the Windows tests hold theirs against it, as two

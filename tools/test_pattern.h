@@ -107,5 +107,9 @@ inline std::uint64_t fingerprint(const std::array<std::string, 16>& files)
 constexpr int kPatternWidth = 733;
 constexpr int kPatternHeight = 1000;
 constexpr std::uint64_t kPatternSet = 0x98e0d6301c42b8b4;
+// And at 120 × 90, enlarged.
+constexpr int kSmallPatternWidth = 120;
+constexpr int kSmallPatternHeight = 90;
+constexpr std::uint64_t kSmallPatternSet = 0xe8659257babaa7fa;
 
 }  // namespace customset::test

@@ -194,7 +194,8 @@ TEST_F(SetMaker, RefusesAndMakesAsOnLinux)
     EXPECT_TRUE(fs::is_empty(folder));
 }
 
-// The same PNG makes the same set, byte for byte, as on Linux; a JPEG's set differs by
+// The same PNG makes the same set, byte for byte, as on Linux, scaled down or enlarged;
+// a JPEG's set differs by
 // what the two decoders of one JPEG do.
 TEST_F(SetMaker, MakesTheSetsLinuxMakes)
 {
@@ -202,6 +203,11 @@ TEST_F(SetMaker, MakesTheSetsLinuxMakes)
     Outcome run = runWithPipes(makeCustom(), quoted(dir / "pattern.png") + L" " + quoted(folder));
     ASSERT_EQ(run.exitCode, 0u) << run.err;
     EXPECT_EQ(pattern::fingerprint(setIn(folder)), pattern::kPatternSet);
+
+    writeFile(dir / "small.png", pattern::patternPng(pattern::kSmallPatternWidth, pattern::kSmallPatternHeight));
+    run = runWithPipes(makeCustom(), L"--force " + quoted(dir / "small.png") + L" " + quoted(folder));
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_EQ(pattern::fingerprint(setIn(folder)), pattern::kSmallPatternSet) << "enlarged";
 
     run = runWithPipes(makeCustom(), L"--force " + quoted(testData() / "pattern.jpg") + L" " + quoted(folder));
     ASSERT_EQ(run.exitCode, 0u) << run.err;

@@ -21,6 +21,9 @@ packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libxcb1-dev
     libsdl2-dev
+    # The set maker reads JPEG and PNG a few rows at a time through the libraries' own
+    # interfaces.
+    libjpeg62-turbo-dev libpng-dev
     googletest libgtest-dev
     fonts-liberation
     desktop-file-utils appstream
@@ -31,6 +34,9 @@ packages=(
     # display driver loads.
     g++-mingw-w64-x86-64 nsis
     wine64 fonts-wine libxrender1 libxrandr2 libxi6 libxcursor1 libxcomposite1 libxinerama1 libxfixes3
+    # Wine's image decoders load these at run time: the set maker's tests read JPEG, PNG
+    # and TIFF through them.
+    libjpeg62-turbo libpng16-16 libtiff6
 )
 
 install_missing() {

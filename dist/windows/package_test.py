@@ -13,11 +13,12 @@ import sys
 import unittest
 import zipfile
 
-# DLLs every Windows has; the game may import nothing else.
+# Known DLLs: those Windows always takes from its own folder, whatever lies beside the
+# program. The game may import nothing else (winmm, msimg32, comctl32 and version are not
+# among them).
 SYSTEM_DLLS = {
-    "advapi32.dll", "comctl32.dll", "comdlg32.dll", "gdi32.dll", "imm32.dll", "kernel32.dll",
-    "msimg32.dll", "msvcrt.dll", "ole32.dll", "oleaut32.dll", "shell32.dll", "shlwapi.dll",
-    "user32.dll", "uxtheme.dll", "version.dll", "winmm.dll",
+    "advapi32.dll", "comdlg32.dll", "gdi32.dll", "imm32.dll", "kernel32.dll", "msvcrt.dll",
+    "ole32.dll", "oleaut32.dll", "shell32.dll", "shlwapi.dll", "user32.dll",
 }
 
 args = None

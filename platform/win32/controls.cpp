@@ -748,7 +748,7 @@ public:
             void* bits = nullptr;
             bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
             if (bitmap != nullptr) {
-                // Each 0xAARRGGBB is B, G, R, A in memory, as the DIB wants; AlphaBlend
+                // Each 0xAARRGGBB is B, G, R, A in memory, as the DIB wants; GdiAlphaBlend
                 // wants the colour premultiplied.
                 auto* out = static_cast<std::uint32_t*>(bits);
                 for (std::size_t i = 0; i < copy.pixels.size(); ++i) {
@@ -795,8 +795,8 @@ public:
         HGDIOBJ previous = SelectObject(source, m_bitmap);
         if (m_translucent) {
             const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-            AlphaBlend(dc, left, top, m_picture.width, m_picture.height, source, 0, 0, m_picture.width,
-                       m_picture.height, blend);
+            GdiAlphaBlend(dc, left, top, m_picture.width, m_picture.height, source, 0, 0, m_picture.width,
+                          m_picture.height, blend);
         } else {
             BitBlt(dc, left, top, m_picture.width, m_picture.height, source, 0, 0, SRCCOPY);
         }

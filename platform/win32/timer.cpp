@@ -6,8 +6,7 @@
 
 #include "platform/application.h"
 #include "platform/win32/backend.h"
-
-#include <mmsystem.h>  // after <windows.h>
+#include "platform/win32/winmm.h"
 
 namespace platform {
 
@@ -30,12 +29,14 @@ public:
             return;
         m_enabled = enabled;
         if (enabled) {
-            timeBeginPeriod(kResolutionMs);
+            if (winmm().loaded())
+                winmm().timeBeginPeriod(kResolutionMs);
             m_due = Clock::now() + m_interval;
             arm();
         } else {
             disarm();
-            timeEndPeriod(kResolutionMs);
+            if (winmm().loaded())
+                winmm().timeEndPeriod(kResolutionMs);
         }
     }
 

@@ -157,6 +157,7 @@ const Picture* closestTo(const std::vector<Picture>& images, int size)
 ApplicationImpl::ApplicationImpl()
 {
     g_current = this;
+    loadClassicFace();
     registerClasses(&ownerProc, &serviceProc);
     // No size: the window only carries the title and the taskbar button.
     const int left = GetSystemMetrics(SM_CXSCREEN) / 2;

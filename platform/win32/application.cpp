@@ -164,6 +164,7 @@ ApplicationImpl::ApplicationImpl()
             GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories"))))
         set(LOAD_LIBRARY_SEARCH_SYSTEM32);
     g_current = this;
+    loadClassicFace();
     registerClasses(&ownerProc, &serviceProc);
     // No size: the window only carries the title and the taskbar button.
     const int left = GetSystemMetrics(SM_CXSCREEN) / 2;

@@ -34,6 +34,15 @@ namespace platform::detail {
 
 inline COLORREF colorRef(Color c) { return RGB(c.red, c.green, c.blue); }
 
+// The classic face with Cyrillic, the file the game ships beside its program: loaded
+// for this process alone, before any font is made, so that its windows look the same
+// whatever the system's own fonts are. Where the file is missing, the system's
+// stand-in for the face is used.
+inline constexpr wchar_t kClassicFaceFile[] = L"sserifer.fon";
+void loadClassicFace();
+// The folder the program's file lies in, with its trailing backslash.
+std::wstring programFolder();
+
 // One font per face, height and style, kept for the program's life. The height is
 // the character height in pixels (lfHeight = -height); the character set is Cyrillic,
 // which the game's texts are written in.
@@ -110,7 +119,9 @@ public:
     int tabOrder() const { return m_tabOrder; }
     std::uint64_t creation() const { return m_creation; }
 
-    // Graphic controls.
+    // Graphic controls. What they paint may reach past their rectangle: a label's text
+    // that is wider than its label is shown whole.
+    virtual RECT paintedRect() const { return m_rect; }
     virtual void paint(HDC) {}
     virtual bool takesClicks() const { return false; }
     virtual void click() {}

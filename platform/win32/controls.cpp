@@ -172,10 +172,12 @@ void ControlImpl::setBounds(const RECT& r)
 
 void ControlImpl::invalidate() const
 {
-    if (m_window != nullptr)
+    if (m_window != nullptr) {
         InvalidateRect(m_window, nullptr, TRUE);
-    else if (m_parent != nullptr && m_parent->clientWindow() != nullptr)
-        InvalidateRect(m_parent->clientWindow(), &m_rect, FALSE);
+    } else if (m_parent != nullptr && m_parent->clientWindow() != nullptr) {
+        const RECT painted = paintedRect();
+        InvalidateRect(m_parent->clientWindow(), &painted, FALSE);
+    }
 }
 
 // A focused control that disappears leaves the focus with its form: the system
@@ -288,7 +290,7 @@ void ContainerImpl::paintClient(HDC dc, const RECT& area)
     for (ControlImpl* child : m_children) {
         if (child->windowed() || !child->visible())
             continue;
-        const RECT r = child->rect();
+        const RECT r = child->paintedRect();
         RECT part;
         if (!IntersectRect(&part, &r, &area))
             continue;
@@ -609,7 +611,7 @@ Color RadioGroupImpl::background() const
 }
 
 // Opaque in the parent's colour, so a picture box behind the group stays hidden.
-// The caption keeps its colour when the group is disabled; its items grey.
+// Disabled, the caption greys with its items.
 void RadioGroupImpl::paintGroup(HDC dc)
 {
     RECT client;
@@ -627,9 +629,19 @@ void RadioGroupImpl::paintGroup(HDC dc)
     if (!m_caption.empty()) {
         RECT text{8, 0, 8, lineHeight};
         DrawTextW(dc, m_caption.c_str(), -1, &text, DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
-        SetBkMode(dc, OPAQUE);
-        SetBkColor(dc, colorRef(background()));
-        SetTextColor(dc, colorRef(font().color));
+        const RECT under{text.left, text.top, text.right + 1, text.bottom};  // the greyed look's shadow included
+        FillRect(dc, &under, brushFor(background()));
+        SetBkMode(dc, TRANSPARENT);
+        if (!enabled()) {
+            // Greyed, as its items are.
+            RECT shifted = text;
+            OffsetRect(&shifted, 1, 1);
+            SetTextColor(dc, highlightColor());
+            DrawTextW(dc, m_caption.c_str(), -1, &shifted, DT_SINGLELINE | DT_NOPREFIX);
+            SetTextColor(dc, shadowColor());
+        } else {
+            SetTextColor(dc, colorRef(font().color));
+        }
         DrawTextW(dc, m_caption.c_str(), -1, &text, DT_SINGLELINE | DT_NOPREFIX);
     }
     SelectObject(dc, previousFont);
@@ -832,11 +844,10 @@ public:
     Alignment alignment = Alignment::Left;
     bool autoSize = false;
 
-    // Sized to its text from its top-left corner.
+    // Measured with the font it is drawn in, as it is drawn; sized to it from its
+    // top-left corner when it sizes itself.
     void fit()
     {
-        if (!autoSize)
-            return;
         HDC dc = GetDC(nullptr);
         HGDIOBJ previous = SelectObject(dc, hfont());
         RECT measured{0, 0, 0, 0};
@@ -849,13 +860,33 @@ public:
         }
         SelectObject(dc, previous);
         ReleaseDC(nullptr, dc);
+        m_textSize = SIZE{measured.right, measured.bottom};
+        if (!autoSize)
+            return;
         const RECT r = rect();
         setBounds(RECT{r.left, r.top, r.left + measured.right, r.top + measured.bottom});
     }
 
-    void paint(HDC dc) override
+    // A text wider or taller than the label shows whole, placed as its alignment says.
+    RECT paintedRect() const override
     {
         RECT r = rect();
+        const int extraWidth = m_textSize.cx - (r.right - r.left);
+        if (extraWidth > 0) {
+            if (alignment == Alignment::Center) {
+                r.left -= extraWidth / 2;
+                r.right += extraWidth - extraWidth / 2;
+            } else {
+                r.right += extraWidth;
+            }
+        }
+        r.bottom = std::max<LONG>(r.bottom, r.top + m_textSize.cy);
+        return r;
+    }
+
+    void paint(HDC dc) override
+    {
+        RECT r = paintedRect();
         // Opaque: the parent's colour under the text.
         if (parent() != nullptr)
             FillRect(dc, &r, brushFor(parent()->color()));
@@ -881,9 +912,12 @@ private:
     }
     void fontChanged() override
     {
+        invalidate();
         fit();
         invalidate();
     }
+
+    SIZE m_textSize{0, 0};
 };
 
 class BevelImpl final : public ControlImpl {
@@ -1133,6 +1167,7 @@ std::string TLabel::caption() const
 void TLabel::setCaption(std::string_view text)
 {
     detail::LabelImpl& label = labelOf(*this);
+    label.invalidate();  // where the old text was
     label.text = detail::widen(text);
     label.fit();
     label.invalidate();
@@ -1140,6 +1175,7 @@ void TLabel::setCaption(std::string_view text)
 
 void TLabel::setAlignment(Alignment alignment)
 {
+    labelOf(*this).invalidate();
     labelOf(*this).alignment = alignment;
     labelOf(*this).invalidate();
 }

@@ -145,8 +145,7 @@ TEST_F(InfoWindows, TypedTextStaysInHowToPlayAndTheAboutMemoCannotBeEdited)
 }
 
 // Six lines, none wrapped, the last one's whole height inside the memo, in the classic
-// system font: Windows has it with Cyrillic where its code page is Cyrillic; elsewhere,
-// and under a Wine that has no such face, the stand-in is taller and the test is skipped.
+// face the program loads from its own folder, whatever fonts the system has.
 TEST_F(InfoWindows, AboutMemoShowsItsSixLinesWhole)
 {
     form2->show();
@@ -160,8 +159,8 @@ TEST_F(InfoWindows, AboutMemoShowsItsSixLinesWhole)
     GetTextFaceW(dc, LF_FACESIZE, face);
     SelectObject(dc, previous);
     ReleaseDC(memo, dc);
-    if (std::wstring(face) != L"MS Sans Serif")
-        GTEST_SKIP() << "the memo is drawn in " << driver::narrow(face) << ", not in MS Sans Serif";
+    EXPECT_EQ(std::wstring(face), L"MS Sans Serif");
+    EXPECT_EQ(metrics.tmCharSet, RUSSIAN_CHARSET);
 
     EXPECT_EQ(SendMessageW(memo, EM_GETLINECOUNT, 0, 0), 6);
     EXPECT_EQ(SendMessageW(memo, EM_GETFIRSTVISIBLELINE, 0, 0), 0);

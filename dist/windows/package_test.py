@@ -6,6 +6,7 @@
 FILE... are the names the package must hold, no more and no fewer.
 """
 import argparse
+import datetime
 import os
 import re
 import subprocess
@@ -33,14 +34,44 @@ class ZipPackage(unittest.TestCase):
                 with open(os.path.join(args.staged, name.split("/", 1)[1]), "rb") as f:
                     self.assertEqual(archive.read(name), f.read(), name)
 
-    def test_readme_opens_in_notepad_in_both_languages(self):
+    def test_entries_are_dated_by_the_sources(self):
+        epoch = os.environ.get("SOURCE_DATE_EPOCH") or subprocess.run(
+            ["git", "log", "-1", "--format=%ct"], cwd=os.environ["SDV_SOURCE_DIR"], check=True,
+            capture_output=True, text=True).stdout.strip()
+        # A zip entry holds the time to two seconds, without a zone: the package writes UTC.
+        want = datetime.datetime.fromtimestamp(int(epoch) // 2 * 2, datetime.timezone.utc)
+        with zipfile.ZipFile(args.zip) as archive:
+            for entry in archive.infolist():
+                self.assertEqual(datetime.datetime(*entry.date_time, tzinfo=datetime.timezone.utc), want,
+                                 entry.filename)
+
+    def test_texts_open_in_notepad(self):
+        for name in [f for f in args.files if f.endswith(".txt")]:
+            with open(os.path.join(args.staged, name), "rb") as f:
+                raw = f.read()
+            self.assertNotRegex(raw, rb"(?<!\r)\n", f"{name}: a line ends without CR")
+
+    def test_readme_tells_to_unpack_first_in_both_languages(self):
         with open(os.path.join(args.staged, "README.txt"), "rb") as f:
             raw = f.read()
         self.assertTrue(raw.startswith(b"\xef\xbb\xbf"), "no UTF-8 byte order mark")
-        self.assertNotRegex(raw, rb"(?<!\r)\n", "a line ends without CR")
         text = raw[3:].decode("utf-8")
-        for needed in ("Сдвигайки", "Sdvigayki", "custom1.bmp", "custom15.bmp", "customall.bmp"):
+        for needed in ("Сдвигайки", "Sdvigayki", "custom1.bmp", "custom15.bmp", "customall.bmp",
+                       "распакуйте папку Sdvigayki из архива целиком", "unpack the whole Sdvigayki folder"):
             self.assertIn(needed, text)
+
+    def test_the_face_comes_with_its_licence_and_source(self):
+        if "sserifer.fon" not in args.files:
+            self.skipTest("the build has no sserifer.fon (Debian package fonts-wine)")
+        with open(os.path.join(args.staged, "sserifer.fon"), "rb") as f:
+            self.assertEqual(f.read(2), b"MZ", "not a font resource file")
+        with open(os.path.join(args.staged, "sserifer-LICENSE.txt"), encoding="utf-8") as f:
+            licence = f.read()
+        for needed in ("GNU LESSER GENERAL PUBLIC LICENSE", "Version 2.1", "fonts/sserifer.sfd",
+                       "https://gitlab.winehq.org/wine/wine"):
+            self.assertIn(needed, licence)
+        with open(os.path.join(args.staged, "README.txt"), encoding="utf-8-sig") as f:
+            self.assertIn("sserifer-LICENSE.txt", f.read())
 
 
 class GameExecutable(unittest.TestCase):

@@ -4,8 +4,8 @@
     make_wizard_bitmaps.py WIZARD.bmp HEADER.bmp ICON MASK PICTURE
 
 WIZARD.bmp (164 x 314, the welcome and finish pages' left side) shows the application
-icon enlarged pixel for pixel above the picture board's whole picture, on the game's
-green; HEADER.bmp (150 x 57, the other pages' corner) the icon alone on white. ICON is the
+icon's board enlarged pixel for pixel above the car set's whole picture, on teal;
+HEADER.bmp (150 x 57, the other pages' corner) the icon alone on white. ICON is the
 16-colour icon image and MASK its 1-bit mask (white = transparent); PICTURE a 24-bit BMP.
 Both outputs are 24-bit BMPs, the same bytes for the same inputs.
 """

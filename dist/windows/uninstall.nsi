@@ -16,6 +16,8 @@ ShowInstDetails show
 !define MUI_WELCOMEPAGE_TEXT "Игра будет удалена из папки$\r$\n$\r$\n$INSTDIR$\r$\n$\r$\nСвой набор картинок (custom1.bmp … customall.bmp), если он есть, останется в ней.$\r$\n$\r$\nНажмите «Удалить», чтобы продолжить."
 !define MUI_PAGE_CUSTOMFUNCTION_SHOW WelcomeShow
 !insertmacro MUI_PAGE_WELCOME
+!define MUI_PAGE_HEADER_TEXT "Удаление"
+!define MUI_PAGE_HEADER_SUBTEXT "Подождите, идёт удаление игры «Сдвигайки»…"
 !define MUI_INSTFILESPAGE_FINISHHEADER_TEXT "Удаление завершено"
 !define MUI_INSTFILESPAGE_FINISHHEADER_SUBTEXT "Игра «Сдвигайки» удалена."
 !insertmacro MUI_PAGE_INSTFILES
@@ -25,6 +27,8 @@ ShowInstDetails show
 !insertmacro MUI_LANGUAGE "Russian"
 
 Var KeptSet  ; 1 when a custom picture set stays in the folder
+Var OwnFile  ; where this program's file is when the work is done
+Var Parent   ; the folder above the game's, when it is to go if empty
 
 Function WelcomeShow
     GetDlgItem $0 $HWNDPARENT 1
@@ -87,22 +91,28 @@ Section
     ; running program be renamed, it is moved out of the folder, so that the folder goes
     ; now; a hidden command deletes it (and, where it stayed, the folder) once the program
     ; has ended. Only empty folders go: a custom set keeps the game's.
+    SetDetailsPrint none
     SetOutPath $TEMP  ; out of the folder, for this program and the command
-    GetTempFileName $0
-    Delete $0
+    GetTempFileName $OwnFile
+    Delete $OwnFile
     ClearErrors
-    Rename "$EXEPATH" $0
+    Rename "$EXEPATH" $OwnFile
     ${If} ${Errors}
-        StrCpy $0 "$EXEPATH"
+        StrCpy $OwnFile "$EXEPATH"
     ${EndIf}
+    SetDetailsPrint both
     RMDir "$INSTDIR"
     ; The player's programs folder and uninstall key go too when nothing else is in them.
-    StrCpy $1 "$INSTDIR"
+    StrCpy $Parent "$INSTDIR"
     ${If} $INSTDIR == "$LOCALAPPDATA\Programs\${FOLDER_NAME}"
-        StrCpy $1 "$LOCALAPPDATA\Programs"
-        RMDir $1
+        StrCpy $Parent "$LOCALAPPDATA\Programs"
+        RMDir $Parent
         DeleteRegKey /ifempty HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall"
     ${EndIf}
-    ; Two seconds are ample for this program to end after it has started the command.
-    ExecShell "" "$SYSDIR\cmd.exe" '/d /q /c ping -n 3 127.0.0.1 >nul & del /f /q "$0" & rmdir "$INSTDIR" & rmdir "$1"' SW_HIDE
 SectionEnd
+
+; Right before the program ends (after the finish page, when there is one): two seconds
+; are ample for it to end after starting the command.
+Function .onInstSuccess
+    ExecShell "" "$SYSDIR\cmd.exe" '/d /q /c ping -n 3 127.0.0.1 >nul & del /f /q "$OwnFile" & rmdir "$INSTDIR" & rmdir "$Parent"' SW_HIDE
+FunctionEnd

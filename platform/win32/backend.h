@@ -94,6 +94,8 @@ public:
 
     // The control behind a window of the back end (a radio item gives its group); null for others.
     static ControlImpl* fromWindow(HWND window);
+    // The system's procedure of one of this control's subclassed windows, or null.
+    WNDPROC systemProcOf(HWND window) const;
 
     Kind kind() const { return m_kind; }
     const std::string& name() const { return m_name; }
@@ -165,6 +167,7 @@ private:
     Font m_font;
     int m_tabOrder = -1;
     std::uint64_t m_creation;
+    std::vector<std::pair<HWND, WNDPROC>> m_systemProcs;  // of the windows it subclassed
     HWND m_window = nullptr;
 };
 

@@ -14,7 +14,10 @@ namespace detail {
 
 namespace {
 
-constexpr wchar_t kControlProperty[] = L"SdvControl";
+// The system's procedure of a subclassed window, for when the window goes. While it
+// lives, its control and that procedure are read from the window's user data and the
+// control: a window property is a round trip to the window server under Wine, and
+// every message of every control passes here.
 constexpr wchar_t kProcProperty[] = L"SdvProc";
 constexpr wchar_t kPanelClass[] = L"SdvPanel";
 constexpr wchar_t kRadioGroupClass[] = L"SdvRadioGroup";
@@ -63,12 +66,14 @@ void dispatchEvent(const std::function<void()>& handler)
 // change, and a window that goes leaves nothing of ours behind.
 LRESULT CALLBACK controlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
 {
-    auto systemProc = reinterpret_cast<WNDPROC>(GetPropW(window, kProcProperty));
     ControlImpl* control = ControlImpl::fromWindow(window);
+    WNDPROC systemProc = control != nullptr ? control->systemProcOf(window) : nullptr;
+    if (systemProc == nullptr || message == WM_NCDESTROY)
+        systemProc = reinterpret_cast<WNDPROC>(GetPropW(window, kProcProperty));
     if (message == WM_NCDESTROY) {
         SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(systemProc));
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         RemovePropW(window, kProcProperty);
-        RemovePropW(window, kControlProperty);
         untagWindow(window);
         if (control != nullptr)
             control->windowGone(window);
@@ -131,22 +136,38 @@ void ControlImpl::orphan()
 
 void ControlImpl::windowGone(HWND window)
 {
+    std::erase_if(m_systemProcs, [window](const auto& entry) { return entry.first == window; });
     if (window == m_window)
         m_window = nullptr;
 }
 
+// A window is a control's while it runs through controlProc; its user data is then the
+// control (the system's controls leave the user data to the program).
 ControlImpl* ControlImpl::fromWindow(HWND window)
 {
-    return window ? static_cast<ControlImpl*>(GetPropW(window, kControlProperty)) : nullptr;
+    if (window == nullptr ||
+        GetWindowLongPtrW(window, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&controlProc))
+        return nullptr;
+    return reinterpret_cast<ControlImpl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+WNDPROC ControlImpl::systemProcOf(HWND window) const
+{
+    for (const auto& [subclassed, proc] : m_systemProcs)
+        if (subclassed == window)
+            return proc;
+    return nullptr;
 }
 
 void ControlImpl::adoptWindow(HWND window, Role role, HWND insertAfter)
 {
     if (window == nullptr)
         return;
-    SetPropW(window, kControlProperty, this);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     const auto systemProc = SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&controlProc));
     SetPropW(window, kProcProperty, reinterpret_cast<HANDLE>(systemProc));
+    std::erase_if(m_systemProcs, [window](const auto& entry) { return entry.first == window; });
+    m_systemProcs.emplace_back(window, reinterpret_cast<WNDPROC>(systemProc));
     SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(hfont()), FALSE);
     if (role == Role::Own) {
         m_window = window;

@@ -14,11 +14,9 @@ namespace detail {
 
 namespace {
 
-// The system's procedure of a subclassed window, for when the window goes. While it
-// lives, its control and that procedure are read from the window's user data and the
-// control: a window property is a round trip to the window server under Wine, and
-// every message of every control passes here.
-constexpr wchar_t kProcProperty[] = L"SdvProc";
+// A subclassed window's control is its user data, and the control keeps the system's
+// procedure of each of its windows: no window property, which is a round trip to the
+// window server under Wine, and every message of every control passes here.
 constexpr wchar_t kPanelClass[] = L"SdvPanel";
 constexpr wchar_t kRadioGroupClass[] = L"SdvRadioGroup";
 
@@ -68,12 +66,11 @@ LRESULT CALLBACK controlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 {
     ControlImpl* control = ControlImpl::fromWindow(window);
     WNDPROC systemProc = control != nullptr ? control->systemProcOf(window) : nullptr;
-    if (systemProc == nullptr || message == WM_NCDESTROY)
-        systemProc = reinterpret_cast<WNDPROC>(GetPropW(window, kProcProperty));
+    if (systemProc == nullptr)  // not reached: every subclassed window has its control
+        systemProc = reinterpret_cast<WNDPROC>(GetClassLongPtrW(window, GCLP_WNDPROC));
     if (message == WM_NCDESTROY) {
         SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(systemProc));
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        RemovePropW(window, kProcProperty);
         untagWindow(window);
         if (control != nullptr)
             control->windowGone(window);
@@ -165,7 +162,6 @@ void ControlImpl::adoptWindow(HWND window, Role role, HWND insertAfter)
         return;
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     const auto systemProc = SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&controlProc));
-    SetPropW(window, kProcProperty, reinterpret_cast<HANDLE>(systemProc));
     std::erase_if(m_systemProcs, [window](const auto& entry) { return entry.first == window; });
     m_systemProcs.emplace_back(window, reinterpret_cast<WNDPROC>(systemProc));
     SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(hfont()), FALSE);

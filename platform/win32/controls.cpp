@@ -74,6 +74,13 @@ LRESULT CALLBACK controlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             control->windowGone(window);
         return CallWindowProcW(systemProc, window, message, wParam, lParam);
     }
+    // A button takes a click that follows another within the double-click time as
+    // a click of its own: the system would report it to the OK kind and to radio items
+    // as a double click alone, which they do not act on.
+    if (message == WM_LBUTTONDBLCLK && control != nullptr &&
+        (control->kind() == ControlImpl::Kind::Button || control->kind() == ControlImpl::Kind::OkButton ||
+         control->kind() == ControlImpl::Kind::RadioGroup))
+        message = WM_LBUTTONDOWN;
     const LRESULT result = CallWindowProcW(systemProc, window, message, wParam, lParam);
     if (message == WM_SETFOCUS && control != nullptr && control->form() != nullptr)
         control->form()->focusChanged();

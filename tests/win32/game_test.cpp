@@ -1,6 +1,7 @@
 // The Windows game played through its real windows: the setup screen, both deals, a
 // whole game to "Поздравляю!", the swapped position, a missing picture and the menu's keys.
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 #include "tests/win32/game_fixture.h"
@@ -152,6 +153,75 @@ TEST_F(MainWindow, EmptyPictureBoxesTakeNoClicksBeforeThePictureGame)
     click("Image12");  // through the classic board's hole
     EXPECT_FALSE(shown("Image16"));
     EXPECT_EQ(text("b16"), "12");
+}
+
+// A click that follows another on the same control within the double-click time is
+// one more click: the system reports it as a double click to the buttons and radio
+// items, whatever it reports it as, the control acts on it.
+TEST_F(MainWindow, EverySecondClickCounts)
+{
+    struct Case {
+        const char* what;
+        std::function<HWND()> prepare;   // to the first click's control
+        std::function<void()> between;   // not a click: the second one still follows the first
+        std::function<bool()> clicked;   // the click's effect is seen
+    };
+    auto info = [](const char* form, const char* button) { return driver::control(driver::form(form), button); };
+    const std::string upper = "1 2 3 4 / 5 6 7 8 / 9 10 11 12 / 13 14 15 .";
+    const Case cases[] = {
+        {"the setup's OK, then F2",
+         [&] { return window("BitBtn1"); },
+         [&] { key(VK_F2); },
+         [&] { return !onSetupScreen() && shown("button1"); }},
+        {"Новая игра, then Enter",
+         [&] {
+             startGame(0, 0);
+             return window("button1");
+         },
+         [&] { key(VK_RETURN); },
+         [&] { return onSetupScreen(); }},
+        {"a tile, set back",
+         [&] {
+             startGame(0, 0);
+             arrangeButtons(upper);
+             return window("b12");
+         },
+         [&] { arrangeButtons(upper); },
+         [&] { return text("b16") == "12" && !shown("b12"); }},
+        {"a radio item, set back",
+         [&] { return FindWindowExW(window("rgtype"), nullptr, L"Button", L"Графические"); },
+         [&] {
+             form1->rgtype->setItemIndex(0);
+             form1->rgbmp->setEnabled(false);
+         },
+         [&] { return form1->rgtype->itemIndex() == 1 && IsWindowEnabled(window("rgbmp")); }},
+        {"How to play's OK, then F1",
+         [&] {
+             key(VK_F1);
+             return info("Form3", "Button1");
+         },
+         [&] { key(VK_F1); },
+         [&] { return !IsWindowVisible(driver::form("Form3")); }},
+        {"About's OK, opened again",
+         [&] {
+             menu("&О программе");
+             return info("Form2", "button1");
+         },
+         [&] { menu("&О программе"); },
+         [&] { return !IsWindowVisible(driver::form("Form2")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND control = c.prepare();
+        ASSERT_NE(control, nullptr);
+        driver::click(control);
+        EXPECT_TRUE(c.clicked()) << "the first click";
+        c.between();
+        ASSERT_FALSE(c.clicked());
+        driver::secondClick(control);
+        EXPECT_TRUE(c.clicked()) << "the second click";
+        key(VK_F2);  // back to the setup screen for the next case
+    }
 }
 
 TEST_F(MainWindow, SwappedPositionAnswers)

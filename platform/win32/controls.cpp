@@ -105,7 +105,8 @@ ControlImpl::ControlImpl(ContainerImpl& parent, Kind kind, const std::string& na
       m_kind(kind),
       m_name(name),
       m_tag(widen(name)),
-      m_rect{bounds.left, bounds.top, bounds.left + bounds.width, bounds.top + bounds.height},
+      m_bounds{bounds.left, bounds.top, bounds.left + bounds.width, bounds.top + bounds.height},
+      m_rect(scaled(m_bounds, m_form->dpi())),
       m_font(parent.containerFont()),
       m_creation(++g_created)
 {
@@ -168,12 +169,28 @@ RECT ControlImpl::rect() const
     return m_rect;
 }
 
+UINT ControlImpl::dpi() const
+{
+    return m_form != nullptr ? m_form->dpi() : systemDpi();
+}
+
 void ControlImpl::setBounds(const RECT& r)
 {
     invalidate();
     m_rect = r;
+    m_bounds = unscaled(r, dpi());
     if (m_window != nullptr)
         MoveWindow(m_window, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    invalidate();
+}
+
+void ControlImpl::dpiChanged()
+{
+    invalidate();
+    m_rect = scaled(m_bounds, dpi());
+    if (m_window != nullptr)
+        MoveWindow(m_window, m_rect.left, m_rect.top, m_rect.right - m_rect.left, m_rect.bottom - m_rect.top, TRUE);
+    fontChanged();
     invalidate();
 }
 
@@ -307,18 +324,23 @@ void PanelImpl::parentResized()
 
 void PanelImpl::paintFrame(HDC dc, const RECT& client)
 {
-    drawEdgeLines(dc, client, highlightColor(), shadowColor());
+    drawEdgeLines(dc, client, highlightColor(), shadowColor(), lineWidth(dpi()));
 }
 
 // --- ButtonImpl ---------------------------------------------------------------------------
 
 namespace {
 
-// The OK kind's glyph: a green check mark in a 16 x 16 cell.
-void drawCheckMark(HDC dc, int x, int y, bool enabled)
+// The OK kind's glyph: a green check mark in a 16 x 16 cell at 96 DPI.
+void drawCheckMark(HDC dc, int x, int y, bool enabled, UINT dpi)
 {
-    const POINT mark[] = {{x + 2, y + 8}, {x + 6, y + 12}, {x + 13, y + 3}};
-    auto stroke = [&](COLORREF color, int width, int dx, int dy) {
+    auto at = [&](int dx, int dy) { return POINT{x + scaled(dx, dpi), y + scaled(dy, dpi)}; };
+    const POINT mark[] = {at(2, 8), at(6, 12), at(13, 3)};
+    const int line = lineWidth(dpi);
+    auto stroke = [&](COLORREF color, int thickness, int offsetX, int offsetY) {
+        const int width = thickness * line;
+        const int dx = offsetX * line;
+        const int dy = offsetY * line;
         const LOGBRUSH brush{BS_SOLID, color, 0};
         const DWORD style = PS_GEOMETRIC | PS_SOLID | (width > 1 ? PS_ENDCAP_SQUARE | PS_JOIN_MITER : PS_ENDCAP_FLAT);
         HPEN pen = ExtCreatePen(style, static_cast<DWORD>(width), &brush, 0, nullptr);
@@ -384,13 +406,14 @@ bool ButtonImpl::drawItem(const DRAWITEMSTRUCT& item)
     RECT face = item.rcItem;
     const bool pushed = (item.itemState & ODS_SELECTED) != 0;
     const bool disabled = (item.itemState & ODS_DISABLED) != 0;
+    const int line = lineWidth(dpi());
     if (m_defaultLook) {
-        FrameRect(dc, &face, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-        InflateRect(&face, -1, -1);
+        drawEdgeLines(dc, face, RGB(0, 0, 0), RGB(0, 0, 0), line);
+        InflateRect(&face, -line, -line);
     }
     if (pushed && m_defaultLook) {
-        FrameRect(dc, &face, GetSysColorBrush(COLOR_BTNSHADOW));
-        InflateRect(&face, -1, -1);
+        drawEdgeLines(dc, face, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNSHADOW), line);
+        InflateRect(&face, -line, -line);
         FillRect(dc, &face, GetSysColorBrush(COLOR_BTNFACE));
     } else {
         RECT edge = face;
@@ -398,22 +421,22 @@ bool ButtonImpl::drawItem(const DRAWITEMSTRUCT& item)
     }
 
     // The glyph, four pixels, then the caption, centred together.
-    constexpr int kGlyph = 16;
-    constexpr int kSpacing = 4;
+    const int kGlyph = scale(16);
+    const int kSpacing = scale(4);
     HGDIOBJ previousFont = SelectObject(dc, hfont());
     const wchar_t caption[] = L"OK";
     SIZE text{};
     GetTextExtentPoint32W(dc, caption, 2, &text);
-    const int shift = pushed ? 1 : 0;
+    const int shift = pushed ? line : 0;
     const int left = item.rcItem.left + (item.rcItem.right - item.rcItem.left - (kGlyph + kSpacing + text.cx)) / 2 + shift;
     const int middle = (item.rcItem.top + item.rcItem.bottom) / 2 + shift;
-    drawCheckMark(dc, left, middle - kGlyph / 2, !disabled);
+    drawCheckMark(dc, left, middle - kGlyph / 2, !disabled, dpi());
     SetBkMode(dc, TRANSPARENT);
     const int textLeft = left + kGlyph + kSpacing;
     const int textTop = middle - text.cy / 2;
     if (disabled) {
         SetTextColor(dc, highlightColor());
-        TextOutW(dc, textLeft + 1, textTop + 1, caption, 2);
+        TextOutW(dc, textLeft + line, textTop + line, caption, 2);
         SetTextColor(dc, shadowColor());
     } else {
         SetTextColor(dc, colorRef(font().color));
@@ -423,7 +446,8 @@ bool ButtonImpl::drawItem(const DRAWITEMSTRUCT& item)
 
     if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT)) {
         RECT focus = item.rcItem;
-        InflateRect(&focus, m_defaultLook ? -4 : -3, m_defaultLook ? -4 : -3);
+        const int inset = scale(3) + (m_defaultLook ? line : 0);
+        InflateRect(&focus, -inset, -inset);
         DrawFocusRect(dc, &focus);
     }
     return true;
@@ -492,21 +516,23 @@ void RadioGroupImpl::paintGroup(HDC dc)
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
     const int lineHeight = metrics.tmHeight;
-    RECT frame{0, lineHeight / 2 - 1, client.right, client.bottom};
-    RECT light{frame.left + 1, frame.top + 1, frame.right, frame.bottom};
-    FrameRect(dc, &light, brushFor(highlightColor()));
-    RECT dark{frame.left, frame.top, frame.right - 1, frame.bottom - 1};
-    FrameRect(dc, &dark, brushFor(shadowColor()));
+    const int line = lineWidth(dpi());
+    // An etched frame: a light one a line below and right of a dark one.
+    RECT frame{0, lineHeight / 2 - line, client.right, client.bottom};
+    const RECT light{frame.left + line, frame.top + line, frame.right, frame.bottom};
+    drawEdgeLines(dc, light, highlightColor(), highlightColor(), line);
+    const RECT dark{frame.left, frame.top, frame.right - line, frame.bottom - line};
+    drawEdgeLines(dc, dark, shadowColor(), shadowColor(), line);
     if (!m_caption.empty()) {
-        RECT text{8, 0, 8, lineHeight};
+        RECT text{scale(8), 0, scale(8), lineHeight};
         DrawTextW(dc, m_caption.c_str(), -1, &text, DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
-        const RECT under{text.left, text.top, text.right + 1, text.bottom};  // the greyed look's shadow included
+        const RECT under{text.left, text.top, text.right + line, text.bottom};  // the greyed look's shadow included
         FillRect(dc, &under, brushFor(background()));
         SetBkMode(dc, TRANSPARENT);
         if (!enabled()) {
             // Greyed, as its items are.
             RECT shifted = text;
-            OffsetRect(&shifted, 1, 1);
+            OffsetRect(&shifted, line, line);
             SetTextColor(dc, highlightColor());
             DrawTextW(dc, m_caption.c_str(), -1, &shifted, DT_SINGLELINE | DT_NOPREFIX);
             SetTextColor(dc, shadowColor());
@@ -538,12 +564,12 @@ void RadioGroupImpl::arrange()
     ReleaseDC(window(), dc);
     const RECT r = rect();
     const int count = static_cast<int>(m_items.size());
-    const int available = (r.bottom - r.top) - metrics.tmHeight - 5;
+    const int available = (r.bottom - r.top) - metrics.tmHeight - scale(5);
     const int rowHeight = std::max(1, available / count);
-    const int top = metrics.tmHeight + 1 + (available % count) / 2;
+    const int top = metrics.tmHeight + scale(1) + (available % count) / 2;
     for (int i = 0; i < count; ++i)
-        MoveWindow(m_items[static_cast<std::size_t>(i)], 8, top + i * rowHeight, (r.right - r.left) - 10, rowHeight,
-                   TRUE);
+        MoveWindow(m_items[static_cast<std::size_t>(i)], scale(8), top + i * rowHeight, (r.right - r.left) - scale(10),
+                   rowHeight, TRUE);
 }
 
 void RadioGroupImpl::fontChanged()
@@ -618,6 +644,17 @@ public:
     void setPicture(Picture picture)
     {
         Picture copy = std::move(picture);  // the bitmap is made before anything changes
+        showPicture(copy);
+        m_picture = std::move(copy);
+    }
+
+    // Shown at the form's DPI; the picture itself stays as it was given.
+    void showPicture(const Picture& given)
+    {
+        Picture enlarged;
+        if (dpi() != kBaseDpi)
+            enlarged = scaledPicture(given, dpi());
+        const Picture& copy = dpi() != kBaseDpi ? enlarged : given;
         HBITMAP bitmap = nullptr;
         bool translucent = false;
         if (!copy.empty()) {
@@ -649,10 +686,16 @@ public:
             }
         }
         releaseBitmap();
-        m_picture = std::move(copy);
         m_bitmap = bitmap;
         m_translucent = translucent;
+        m_shown = SIZE{copy.width, copy.height};
         invalidate();
+    }
+
+    void dpiChanged() override
+    {
+        ControlImpl::dpiChanged();
+        showPicture(m_picture);
     }
     const Picture& picture() const { return m_picture; }
     void setCentered(bool centered)
@@ -671,17 +714,16 @@ public:
         int left = r.left;
         int top = r.top;
         if (m_centered) {
-            left += ((r.right - r.left) - m_picture.width) / 2;
-            top += ((r.bottom - r.top) - m_picture.height) / 2;
+            left += ((r.right - r.left) - m_shown.cx) / 2;
+            top += ((r.bottom - r.top) - m_shown.cy) / 2;
         }
         HDC source = CreateCompatibleDC(dc);
         HGDIOBJ previous = SelectObject(source, m_bitmap);
         if (m_translucent) {
             const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-            AlphaBlend(dc, left, top, m_picture.width, m_picture.height, source, 0, 0, m_picture.width,
-                       m_picture.height, blend);
+            AlphaBlend(dc, left, top, m_shown.cx, m_shown.cy, source, 0, 0, m_shown.cx, m_shown.cy, blend);
         } else {
-            BitBlt(dc, left, top, m_picture.width, m_picture.height, source, 0, 0, SRCCOPY);
+            BitBlt(dc, left, top, m_shown.cx, m_shown.cy, source, 0, 0, SRCCOPY);
         }
         SelectObject(source, previous);
         DeleteDC(source);
@@ -700,6 +742,7 @@ private:
 
     Picture m_picture;
     HBITMAP m_bitmap = nullptr;
+    SIZE m_shown{0, 0};  // the bitmap's size
     bool m_translucent = false;
     bool m_centered = false;
 };
@@ -765,7 +808,7 @@ public:
         SetBkMode(dc, TRANSPARENT);
         if (!enabled()) {
             RECT shifted = r;
-            OffsetRect(&shifted, 1, 1);
+            OffsetRect(&shifted, lineWidth(dpi()), lineWidth(dpi()));
             SetTextColor(dc, highlightColor());
             DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &shifted, flags());
             SetTextColor(dc, shadowColor());
@@ -803,14 +846,15 @@ public:
     {
         const RECT r = rect();
         const bool lowered = m_style == TBevel::Style::Lowered;
+        const int line = lineWidth(dpi());
         const COLORREF topLeft = lowered ? shadowColor() : highlightColor();
         const COLORREF bottomRight = lowered ? highlightColor() : shadowColor();
         if (m_shape == TBevel::Shape::Box) {
-            drawEdgeLines(dc, r, topLeft, bottomRight);
+            drawEdgeLines(dc, r, topLeft, bottomRight, line);
         } else {
-            // Two rectangles one pixel apart: an etched line when lowered, a ridge when raised.
-            drawEdgeLines(dc, RECT{r.left + 1, r.top + 1, r.right, r.bottom}, bottomRight, bottomRight);
-            drawEdgeLines(dc, RECT{r.left, r.top, r.right - 1, r.bottom - 1}, topLeft, topLeft);
+            // Two rectangles one line apart: an etched line when lowered, a ridge when raised.
+            drawEdgeLines(dc, RECT{r.left + line, r.top + line, r.right, r.bottom}, bottomRight, bottomRight, line);
+            drawEdgeLines(dc, RECT{r.left, r.top, r.right - line, r.bottom - line}, topLeft, topLeft, line);
         }
     }
 

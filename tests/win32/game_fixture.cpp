@@ -168,7 +168,12 @@ RECT GameTest::place(const std::string& name) const
         MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&r), 2);
         return r;
     }
-    return graphicPlace(name);
+    // Placed at 96 DPI, each edge scaled to the screen's.
+    const RECT r = graphicPlace(name);
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return RECT{MulDiv(r.left, dpi, 96), MulDiv(r.top, dpi, 96), MulDiv(r.right, dpi, 96), MulDiv(r.bottom, dpi, 96)};
 }
 
 void GameTest::click(const std::string& name)

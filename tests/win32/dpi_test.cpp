@@ -1,0 +1,114 @@
+// The game at 192 DPI, twice its size at 96: CTest runs this program after setting the
+// Wine prefix's LogPixels to 192, and sets it back after.
+#include "tests/win32/game_fixture.h"
+
+namespace test {
+namespace {
+
+int screenDpi()
+{
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
+TEXTMETRICW metricsOf(HFONT font, std::wstring* face = nullptr)
+{
+    HDC screen = GetDC(nullptr);
+    const HGDIOBJ previous = SelectObject(screen, font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(screen, &metrics);
+    if (face != nullptr) {
+        wchar_t name[LF_FACESIZE] = {};
+        GetTextFaceW(screen, LF_FACESIZE, name);
+        *face = name;
+    }
+    SelectObject(screen, previous);
+    ReleaseDC(nullptr, screen);
+    return metrics;
+}
+
+class HighDpi : public GameTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(screenDpi(), 192) << "run by CTest, which sets the prefix's LogPixels first";
+        GameTest::SetUp();
+        endSplash();
+    }
+};
+
+TEST_F(HighDpi, WindowsControlsAndClientAreasAreTwiceTheirSize)
+{
+    struct Case {
+        const char* form;
+        const char* control;  // "" for the form's client area
+        RECT at96;
+    };
+    const Case cases[] = {
+        {"Form1", "", {0, 0, 352, 261}},
+        {"Form1", "BitBtn1", {143, 196, 207, 220}},
+        {"Form1", "rgtype", {18, 15, 202, 86}},
+        {"Form2", "", {0, 0, 242, 177}},
+        {"Form3", "", {0, 0, 297, 260}},
+    };
+    ASSERT_TRUE(menu("&О программе"));
+    key(VK_F1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.form) + " " + c.control);
+        HWND top = driver::form(c.form);
+        ASSERT_NE(top, nullptr);
+        RECT r{};
+        if (*c.control == '\0') {
+            GetClientRect(top, &r);
+        } else {
+            HWND control = driver::control(top, c.control);
+            ASSERT_NE(control, nullptr);
+            GetWindowRect(control, &r);
+            MapWindowPoints(nullptr, top, reinterpret_cast<POINT*>(&r), 2);
+        }
+        EXPECT_EQ(r.left, 2 * c.at96.left);
+        EXPECT_EQ(r.top, 2 * c.at96.top);
+        EXPECT_EQ(r.right, 2 * c.at96.right);
+        EXPECT_EQ(r.bottom, 2 * c.at96.bottom);
+    }
+}
+
+// The classic face's largest strike that fits twice the cell of its 96-DPI strike.
+TEST_F(HighDpi, TheClassicFaceTakesItsLargestStrikeThatFits)
+{
+    HWND item = FindWindowExW(window("rgtype"), nullptr, L"Button", L"Классические");
+    ASSERT_NE(item, nullptr);
+    std::wstring face;
+    const TEXTMETRICW shown = metricsOf(reinterpret_cast<HFONT>(SendMessageW(item, WM_GETFONT, 0, 0)), &face);
+    EXPECT_EQ(face, L"MS Sans Serif");
+    EXPECT_EQ(shown.tmPitchAndFamily & (TMPF_VECTOR | TMPF_TRUETYPE), 0) << "a raster font";
+    EXPECT_EQ(shown.tmCharSet, RUSSIAN_CHARSET);
+    LOGFONTW at96{};
+    at96.lfHeight = -10;  // the group's font
+    at96.lfCharSet = RUSSIAN_CHARSET;
+    wcscpy(at96.lfFaceName, L"MS Sans Serif");
+    HFONT font = CreateFontIndirectW(&at96);
+    const TEXTMETRICW strike = metricsOf(font);
+    DeleteObject(font);
+    EXPECT_GT(shown.tmHeight, strike.tmHeight);
+    EXPECT_LE(shown.tmHeight, 2 * strike.tmHeight);
+}
+
+TEST_F(HighDpi, PicturesAreEnlargedToTheirBoxes)
+{
+    startGame(1, 0);
+    for (int cell = 1; cell <= 16; ++cell) {
+        const int tile = tileShownIn(cell);
+        if (tile == 0)
+            continue;  // the hole
+        SCOPED_TRACE(cell);
+        // A piece of 50 px fills its box of 100 to the far corner.
+        EXPECT_EQ(pixelOf("Image" + std::to_string(cell), 98, 98), tileColor(tile));
+        EXPECT_EQ(pixelOf("Image" + std::to_string(cell), 1, 1), tileColor(tile));
+    }
+}
+
+}  // namespace
+}  // namespace test

@@ -43,6 +43,9 @@ inline constexpr wchar_t kClassicFaceFile[] = L"sserifer.fon";
 void loadClassicFace();
 // The folder the program's file lies in, with its trailing backslash.
 std::wstring programFolder();
+// The face of the classic face's strike of that cell enlarged `factor` times pixel for
+// pixel, made and loaded for this process at the first call; empty where it cannot be.
+std::wstring enlargedStrikeFace(int cell, int factor);
 
 // --- DPI -----------------------------------------------------------------------------
 
@@ -72,7 +75,8 @@ Picture scaledPicture(const Picture& picture, UINT dpi);
 // One font per face, height, style and DPI, kept for the program's life. The height is
 // the character height in pixels at 96 DPI (lfHeight = -height); the character set is
 // Cyrillic, which the game's texts are written in. Above 96 DPI a raster face is asked
-// for by its cell at 96 DPI scaled, which gives the largest of its strikes that fits.
+// for by its cell at 96 DPI scaled: at whole multiples of 96 the classic face's strike
+// enlarged pixel for pixel, elsewhere the largest of its strikes that fits.
 HFONT fontFor(const Font& font, UINT dpi = kBaseDpi);
 
 // One solid brush per colour, kept for the program's life.

@@ -202,16 +202,25 @@ LOGFONTW logFontFor(const Font& font)
     return wanted;
 }
 
-// The height of the cell of the strike the system gives a raster font; 0 for a scalable font.
-int strikeHeight(HFONT font)
+// The strike the system gives a raster font: its cell's height (0 for a scalable
+// font) and its face.
+struct Strike {
+    int cell = 0;
+    std::wstring face;
+};
+Strike strikeOf(HFONT font)
 {
     HDC screen = GetDC(nullptr);
     HGDIOBJ previous = SelectObject(screen, font);
     TEXTMETRICW metrics{};
     GetTextMetricsW(screen, &metrics);
+    wchar_t face[LF_FACESIZE] = {};
+    GetTextFaceW(screen, LF_FACESIZE, face);
     SelectObject(screen, previous);
     ReleaseDC(nullptr, screen);
-    return (metrics.tmPitchAndFamily & (TMPF_VECTOR | TMPF_TRUETYPE)) != 0 ? 0 : metrics.tmHeight;
+    if ((metrics.tmPitchAndFamily & (TMPF_VECTOR | TMPF_TRUETYPE)) != 0)
+        return {};
+    return {metrics.tmHeight, face};
 }
 
 }  // namespace
@@ -228,10 +237,18 @@ HFONT fontFor(const Font& font, UINT dpi)
     LOGFONTW wanted = logFontFor(font);
     if (dpi != kBaseDpi) {
         wanted.lfHeight = -scaled(font.height, dpi);
-        // A raster face is asked for by its cell: the 96-DPI strike's, scaled. The system
-        // takes the largest strike that fits; Wine draws none enlarged.
-        if (const int cell = strikeHeight(fontFor(font, kBaseDpi)); cell > 0)
-            wanted.lfHeight = scaled(cell, dpi);
+        // A raster face is asked for by its cell: the 96-DPI strike's, scaled. At whole
+        // factors the classic face's own strike is taken enlarged; elsewhere the system
+        // takes the largest strike that fits.
+        const Strike strike = strikeOf(fontFor(font, kBaseDpi));
+        if (strike.cell > 0) {
+            wanted.lfHeight = scaled(strike.cell, dpi);
+            if (dpi % kBaseDpi == 0 && strike.face == L"MS Sans Serif") {
+                const std::wstring enlarged = enlargedStrikeFace(strike.cell, static_cast<int>(dpi / kBaseDpi));
+                if (!enlarged.empty())
+                    wcsncpy(wanted.lfFaceName, enlarged.c_str(), LF_FACESIZE - 1);
+            }
+        }
     }
     HFONT created = CreateFontIndirectW(&wanted);
     if (created == nullptr)

@@ -2,6 +2,9 @@
 // Wine prefix's LogPixels to 192, and sets it back after.
 #include "tests/win32/game_fixture.h"
 
+#include <string>
+#include <vector>
+
 namespace test {
 namespace {
 
@@ -75,14 +78,40 @@ TEST_F(HighDpi, WindowsControlsAndClientAreasAreTwiceTheirSize)
     }
 }
 
-// The classic face's largest strike that fits twice the cell of its 96-DPI strike.
-TEST_F(HighDpi, TheClassicFaceTakesItsLargestStrikeThatFits)
+// Text drawn black on white into a bitmap of its own, read back row by row.
+std::vector<std::vector<bool>> drawn(HFONT font, const std::wstring& text)
+{
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    const HGDIOBJ previousFont = SelectObject(dc, font);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, size.cx, size.cy);
+    const HGDIOBJ previousBitmap = SelectObject(dc, bitmap);
+    const RECT all{0, 0, size.cx, size.cy};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetTextColor(dc, RGB(0, 0, 0));
+    SetBkMode(dc, TRANSPARENT);
+    TextOutW(dc, 0, 0, text.c_str(), static_cast<int>(text.size()));
+    std::vector<std::vector<bool>> pixels(static_cast<std::size_t>(size.cy), std::vector<bool>(static_cast<std::size_t>(size.cx)));
+    for (int y = 0; y < size.cy; ++y)
+        for (int x = 0; x < size.cx; ++x)
+            pixels[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = GetPixel(dc, x, y) == RGB(0, 0, 0);
+    SelectObject(dc, previousBitmap);
+    SelectObject(dc, previousFont);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+// The classic face's strike of 96 DPI, enlarged pixel for pixel.
+TEST_F(HighDpi, TheClassicFaceIsItsOwnStrikeDoubled)
 {
     HWND item = FindWindowExW(window("rgtype"), nullptr, L"Button", L"Классические");
     ASSERT_NE(item, nullptr);
-    std::wstring face;
-    const TEXTMETRICW shown = metricsOf(reinterpret_cast<HFONT>(SendMessageW(item, WM_GETFONT, 0, 0)), &face);
-    EXPECT_EQ(face, L"MS Sans Serif");
+    const auto shownFont = reinterpret_cast<HFONT>(SendMessageW(item, WM_GETFONT, 0, 0));
+    const TEXTMETRICW shown = metricsOf(shownFont);
     EXPECT_EQ(shown.tmPitchAndFamily & (TMPF_VECTOR | TMPF_TRUETYPE), 0) << "a raster font";
     EXPECT_EQ(shown.tmCharSet, RUSSIAN_CHARSET);
     LOGFONTW at96{};
@@ -90,10 +119,24 @@ TEST_F(HighDpi, TheClassicFaceTakesItsLargestStrikeThatFits)
     at96.lfCharSet = RUSSIAN_CHARSET;
     wcscpy(at96.lfFaceName, L"MS Sans Serif");
     HFONT font = CreateFontIndirectW(&at96);
-    const TEXTMETRICW strike = metricsOf(font);
+    std::wstring face;
+    const TEXTMETRICW strike = metricsOf(font, &face);
+    ASSERT_EQ(face, L"MS Sans Serif");
+    EXPECT_EQ(shown.tmHeight, 2 * strike.tmHeight);
+    EXPECT_EQ(shown.tmAveCharWidth, 2 * strike.tmAveCharWidth);
+
+    const std::wstring text = L"Тип Сдвигайки";
+    const auto small = drawn(font, text);
+    const auto large = drawn(shownFont, text);
     DeleteObject(font);
-    EXPECT_GT(shown.tmHeight, strike.tmHeight);
-    EXPECT_LE(shown.tmHeight, 2 * strike.tmHeight);
+    ASSERT_FALSE(small.empty());
+    ASSERT_EQ(large.size(), 2 * small.size());
+    ASSERT_EQ(large[0].size(), 2 * small[0].size());
+    int differing = 0;
+    for (std::size_t y = 0; y < large.size(); ++y)
+        for (std::size_t x = 0; x < large[y].size(); ++x)
+            differing += large[y][x] != small[y / 2][x / 2] ? 1 : 0;
+    EXPECT_EQ(differing, 0);
 }
 
 TEST_F(HighDpi, PicturesAreEnlargedToTheirBoxes)

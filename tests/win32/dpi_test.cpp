@@ -153,5 +153,45 @@ TEST_F(HighDpi, PicturesAreEnlargedToTheirBoxes)
     }
 }
 
+// Moved to a monitor of another DPI, the window is laid out anew at that DPI.
+TEST_F(HighDpi, ANewDpiLaysTheWindowOutAnew)
+{
+    startGame(1, 0);
+    auto changeTo = [&](UINT dpi) {
+        RECT frame;
+        GetWindowRect(main, &frame);
+        SendMessageW(main, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&frame));
+        driver::pump();
+    };
+    struct Case {
+        UINT dpi;
+        LONG width;
+        LONG height;
+        RECT newGame;  // button1
+    };
+    const Case cases[] = {
+        {96, 352, 261, {250, 165, 325, 191}},
+        {144, 528, 392, {375, 248, 488, 287}},
+        {192, 704, 522, {500, 330, 650, 382}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        changeTo(c.dpi);
+        RECT client;
+        GetClientRect(main, &client);
+        EXPECT_EQ(client.right, c.width);
+        EXPECT_EQ(client.bottom, c.height);
+        const RECT r = place("button1");
+        EXPECT_EQ(r.left, c.newGame.left);
+        EXPECT_EQ(r.top, c.newGame.top);
+        EXPECT_EQ(r.right, c.newGame.right);
+        EXPECT_EQ(r.bottom, c.newGame.bottom);
+    }
+    // Back at 192, the pictures fill their boxes again (the deal leaves the hole in cell 16).
+    const int tile = tileShownIn(1);
+    ASSERT_NE(tile, 0);
+    EXPECT_EQ(pixelOf("Image1", 98, 98), tileColor(tile));
+}
+
 }  // namespace
 }  // namespace test

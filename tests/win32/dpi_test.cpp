@@ -1,6 +1,7 @@
-// The game at 192 DPI, twice its size at 96: CTest runs this program after setting the
-// Wine prefix's LogPixels to 192, and sets it back after.
-#include "tests/win32/game_fixture.h"
+// The game at 192 DPI, twice its size at 96, played through the game-level driver; the
+// program runs itself at 192 DPI (dpi_test_main.cpp).
+#include "tests/game/game_test.h"
+#include "tests/win32/driver.h"
 
 #include <string>
 #include <vector>
@@ -36,10 +37,11 @@ class HighDpi : public GameTest {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(screenDpi(), 192) << "run by CTest, which sets the prefix's LogPixels first";
+        ASSERT_EQ(screenDpi(), 192) << "LogPixels is set for this program's run of itself";
         GameTest::SetUp();
         endSplash();
     }
+    HWND window(const char* control) const { return driver::control(driver::form("Form1"), control); }
 };
 
 TEST_F(HighDpi, WindowsControlsAndClientAreasAreTwiceTheirSize)
@@ -56,25 +58,15 @@ TEST_F(HighDpi, WindowsControlsAndClientAreasAreTwiceTheirSize)
         {"Form2", "", {0, 0, 242, 177}},
         {"Form3", "", {0, 0, 297, 260}},
     };
-    ASSERT_TRUE(menu("&О программе"));
-    key(VK_F1);
+    d->chooseMenu("&О программе");
+    key(Key::F1);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.form) + " " + c.control);
-        HWND top = driver::form(c.form);
-        ASSERT_NE(top, nullptr);
-        RECT r{};
-        if (*c.control == '\0') {
-            GetClientRect(top, &r);
-        } else {
-            HWND control = driver::control(top, c.control);
-            ASSERT_NE(control, nullptr);
-            GetWindowRect(control, &r);
-            MapWindowPoints(nullptr, top, reinterpret_cast<POINT*>(&r), 2);
-        }
+        const Rect r = d->place(c.form, c.control);
         EXPECT_EQ(r.left, 2 * c.at96.left);
         EXPECT_EQ(r.top, 2 * c.at96.top);
-        EXPECT_EQ(r.right, 2 * c.at96.right);
-        EXPECT_EQ(r.bottom, 2 * c.at96.bottom);
+        EXPECT_EQ(r.right(), 2 * c.at96.right);
+        EXPECT_EQ(r.bottom(), 2 * c.at96.bottom);
     }
 }
 
@@ -142,14 +134,15 @@ TEST_F(HighDpi, TheClassicFaceIsItsOwnStrikeDoubled)
 TEST_F(HighDpi, PicturesAreEnlargedToTheirBoxes)
 {
     startGame(1, 0);
+    const std::vector<int> tiles = d->tilesShown();
     for (int cell = 1; cell <= 16; ++cell) {
-        const int tile = tileShownIn(cell);
+        const int tile = tiles[static_cast<std::size_t>(cell - 1)];
         if (tile == 0)
             continue;  // the hole
         SCOPED_TRACE(cell);
         // A piece of 50 px fills its box of 100 to the far corner.
-        EXPECT_EQ(pixelOf("Image" + std::to_string(cell), 98, 98), tileColor(tile));
-        EXPECT_EQ(pixelOf("Image" + std::to_string(cell), 1, 1), tileColor(tile));
+        EXPECT_EQ(d->pixel("Form1", "Image" + std::to_string(cell), 98, 98), tileColor(tile));
+        EXPECT_EQ(d->pixel("Form1", "Image" + std::to_string(cell), 1, 1), tileColor(tile));
     }
 }
 
@@ -157,6 +150,7 @@ TEST_F(HighDpi, PicturesAreEnlargedToTheirBoxes)
 TEST_F(HighDpi, ANewDpiLaysTheWindowOutAnew)
 {
     startGame(1, 0);
+    HWND main = driver::form("Form1");
     auto changeTo = [&](UINT dpi) {
         RECT frame;
         GetWindowRect(main, &frame);
@@ -165,32 +159,24 @@ TEST_F(HighDpi, ANewDpiLaysTheWindowOutAnew)
     };
     struct Case {
         UINT dpi;
-        LONG width;
-        LONG height;
-        RECT newGame;  // button1
+        Rect client;
+        Rect newGame;  // button1
     };
     const Case cases[] = {
-        {96, 352, 261, {250, 165, 325, 191}},
-        {144, 528, 392, {375, 248, 488, 287}},
-        {192, 704, 522, {500, 330, 650, 382}},
+        {96, {0, 0, 352, 261}, {250, 165, 75, 26}},
+        {144, {0, 0, 528, 392}, {375, 248, 113, 39}},
+        {192, {0, 0, 704, 522}, {500, 330, 150, 52}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dpi);
         changeTo(c.dpi);
-        RECT client;
-        GetClientRect(main, &client);
-        EXPECT_EQ(client.right, c.width);
-        EXPECT_EQ(client.bottom, c.height);
-        const RECT r = place("button1");
-        EXPECT_EQ(r.left, c.newGame.left);
-        EXPECT_EQ(r.top, c.newGame.top);
-        EXPECT_EQ(r.right, c.newGame.right);
-        EXPECT_EQ(r.bottom, c.newGame.bottom);
+        EXPECT_EQ(d->place("Form1", ""), c.client);
+        EXPECT_EQ(d->place("Form1", "button1"), c.newGame);
     }
     // Back at 192, the pictures fill their boxes again (the deal leaves the hole in cell 16).
-    const int tile = tileShownIn(1);
+    const int tile = d->tileShown(1);
     ASSERT_NE(tile, 0);
-    EXPECT_EQ(pixelOf("Image1", 98, 98), tileColor(tile));
+    EXPECT_EQ(d->pixel("Form1", "Image1", 98, 98), tileColor(tile));
 }
 
 }  // namespace

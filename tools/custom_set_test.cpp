@@ -531,9 +531,9 @@ void writeHundredMegapixelJpeg(const QString& path)
         for (int x = 0; x < width; ++x) {
             const bool inside = x >= left && x < left + height;
             const QRgb colour = inside ? blockColour(1 + (y / block) * 4 + (x - left) / block) : kMargin;
-            row[3 * x] = qRed(colour);
-            row[3 * x + 1] = qGreen(colour);
-            row[3 * x + 2] = qBlue(colour);
+            row[3 * x] = static_cast<uchar>(qRed(colour));
+            row[3 * x + 1] = static_cast<uchar>(qGreen(colour));
+            row[3 * x + 2] = static_cast<uchar>(qBlue(colour));
         }
     }
     std::exit(large.save(path, "jpg", 90) ? 0 : 1);

@@ -57,7 +57,7 @@ HWND createChild(const wchar_t* windowClass, const std::wstring& text, DWORD sty
 void dispatchEvent(const std::function<void()>& handler)
 {
     if (handler)
-        Application::instance().dispatch(std::function<void()>(handler));
+        Application::instance().dispatch(handler);
 }
 
 // Every window of a control goes through here first: the form hears of each focus
@@ -76,6 +76,13 @@ LRESULT CALLBACK controlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             control->windowGone(window);
         return CallWindowProcW(systemProc, window, message, wParam, lParam);
     }
+    // A button takes a click that follows another within the double-click time as
+    // a click of its own: the system would report it to the OK kind and to radio items
+    // as a double click alone, which they do not act on.
+    if (message == WM_LBUTTONDBLCLK && control != nullptr &&
+        (control->kind() == ControlImpl::Kind::Button || control->kind() == ControlImpl::Kind::OkButton ||
+         control->kind() == ControlImpl::Kind::RadioGroup))
+        message = WM_LBUTTONDOWN;
     const LRESULT result = CallWindowProcW(systemProc, window, message, wParam, lParam);
     if (message == WM_SETFOCUS && control != nullptr && control->form() != nullptr)
         control->form()->focusChanged();
@@ -100,7 +107,8 @@ ControlImpl::ControlImpl(ContainerImpl& parent, Kind kind, const std::string& na
       m_kind(kind),
       m_name(name),
       m_tag(widen(name)),
-      m_rect{bounds.left, bounds.top, bounds.left + bounds.width, bounds.top + bounds.height},
+      m_bounds{bounds.left, bounds.top, bounds.left + bounds.width, bounds.top + bounds.height},
+      m_rect(scaled(m_bounds, m_form->dpi())),
       m_font(parent.containerFont()),
       m_creation(++g_created)
 {
@@ -178,12 +186,28 @@ RECT ControlImpl::rect() const
     return m_rect;
 }
 
+UINT ControlImpl::dpi() const
+{
+    return m_form != nullptr ? m_form->dpi() : systemDpi();
+}
+
 void ControlImpl::setBounds(const RECT& r)
 {
     invalidate();
     m_rect = r;
+    m_bounds = unscaled(r, dpi());
     if (m_window != nullptr)
         MoveWindow(m_window, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    invalidate();
+}
+
+void ControlImpl::dpiChanged()
+{
+    invalidate();
+    m_rect = scaled(m_bounds, dpi());
+    if (m_window != nullptr)
+        MoveWindow(m_window, m_rect.left, m_rect.top, m_rect.right - m_rect.left, m_rect.bottom - m_rect.top, TRUE);
+    fontChanged();
     invalidate();
 }
 
@@ -271,142 +295,6 @@ void ControlImpl::fontChanged()
         invalidate();
 }
 
-// --- ContainerImpl ----------------------------------------------------------------------
-
-ContainerImpl::~ContainerImpl()
-{
-    const std::vector<ControlImpl*> left = m_children;
-    for (ControlImpl* child : left)
-        child->orphan();
-}
-
-void ContainerImpl::remove(ControlImpl& child)
-{
-    m_children.erase(std::remove(m_children.begin(), m_children.end(), &child), m_children.end());
-    if (m_pressed == &child)
-        m_pressed = nullptr;
-}
-
-ControlImpl* ContainerImpl::graphicAt(POINT at) const
-{
-    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
-        ControlImpl* child = *it;
-        const RECT r = child->rect();
-        if (!child->windowed() && child->visible() && child->takesClicks() && PtInRect(&r, at))
-            return child;
-    }
-    return nullptr;
-}
-
-void ContainerImpl::paintClient(HDC dc, const RECT& area)
-{
-    RECT client;
-    GetClientRect(m_client, &client);
-    FillRect(dc, &area, brushFor(color()));
-    paintFrame(dc, client);
-    for (ControlImpl* child : m_children) {
-        if (child->windowed() || !child->visible())
-            continue;
-        const RECT r = child->paintedRect();
-        RECT part;
-        if (!IntersectRect(&part, &r, &area))
-            continue;
-        const int saved = SaveDC(dc);
-        IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
-        child->paint(dc);
-        RestoreDC(dc, saved);
-    }
-}
-
-bool ContainerImpl::handleContainerMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
-{
-    result = 0;
-    switch (message) {
-    case WM_ERASEBKGND:
-        result = 1;  // WM_PAINT covers every pixel
-        return true;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(m_client, &ps);
-        const RECT& area = ps.rcPaint;
-        const int width = area.right - area.left;
-        const int height = area.bottom - area.top;
-        if (width > 0 && height > 0) {
-            // Drawn off screen first, so that a moved tile never flickers through the background.
-            HDC buffer = CreateCompatibleDC(dc);
-            HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
-            HGDIOBJ previous = SelectObject(buffer, bitmap);
-            SetWindowOrgEx(buffer, area.left, area.top, nullptr);
-            paintClient(buffer, area);
-            BitBlt(dc, area.left, area.top, width, height, buffer, area.left, area.top, SRCCOPY);
-            SelectObject(buffer, previous);
-            DeleteObject(bitmap);
-            DeleteDC(buffer);
-        }
-        EndPaint(m_client, &ps);
-        return true;
-    }
-    case WM_PRINTCLIENT: {
-        RECT client;
-        GetClientRect(m_client, &client);
-        paintClient(reinterpret_cast<HDC>(wParam), client);
-        return true;
-    }
-    case WM_LBUTTONDOWN: {
-        const POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-        m_pressed = graphicAt(at);
-        if (m_pressed != nullptr)
-            SetCapture(m_client);
-        return true;
-    }
-    case WM_LBUTTONUP: {
-        const POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-        ControlImpl* pressed = m_pressed;
-        m_pressed = nullptr;
-        if (GetCapture() == m_client)
-            ReleaseCapture();
-        // A click is a press and a release on the same control, as the player sees it.
-        if (pressed != nullptr && pressed == graphicAt(at))
-            pressed->click();
-        return true;
-    }
-    case WM_CAPTURECHANGED:
-        m_pressed = nullptr;
-        return true;
-    case WM_SIZE:
-        for (ControlImpl* child : m_children)
-            if (child->kind() == ControlImpl::Kind::Panel)
-                static_cast<PanelImpl*>(child)->parentResized();
-        return true;
-    case WM_COMMAND:
-        if (lParam == 0)
-            return false;
-        if (ControlImpl* child = ControlImpl::fromWindow(reinterpret_cast<HWND>(lParam)))
-            child->command(HIWORD(wParam), reinterpret_cast<HWND>(lParam));
-        return true;
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORBTN:
-        if (ControlImpl* child = ControlImpl::fromWindow(reinterpret_cast<HWND>(lParam)))
-            if (HBRUSH brush = child->controlColor(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam))) {
-                result = reinterpret_cast<LRESULT>(brush);
-                return true;
-            }
-        return false;
-    case WM_DRAWITEM: {
-        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-        ControlImpl* child = ControlImpl::fromWindow(item->hwndItem);
-        if (child != nullptr && child->drawItem(*item)) {
-            result = TRUE;
-            return true;
-        }
-        return false;
-    }
-    default:
-        return false;
-    }
-}
-
 // --- PanelImpl ----------------------------------------------------------------------------
 
 PanelImpl::PanelImpl(ContainerImpl& parent, const std::string& name, const Bounds& bounds)
@@ -453,18 +341,23 @@ void PanelImpl::parentResized()
 
 void PanelImpl::paintFrame(HDC dc, const RECT& client)
 {
-    drawEdgeLines(dc, client, highlightColor(), shadowColor());
+    drawEdgeLines(dc, client, highlightColor(), shadowColor(), lineWidth(dpi()));
 }
 
 // --- ButtonImpl ---------------------------------------------------------------------------
 
 namespace {
 
-// The OK kind's glyph: a green check mark in a 16 x 16 cell.
-void drawCheckMark(HDC dc, int x, int y, bool enabled)
+// The OK kind's glyph: a green check mark in a 16 x 16 cell at 96 DPI.
+void drawCheckMark(HDC dc, int x, int y, bool enabled, UINT dpi)
 {
-    const POINT mark[] = {{x + 2, y + 8}, {x + 6, y + 12}, {x + 13, y + 3}};
-    auto stroke = [&](COLORREF color, int width, int dx, int dy) {
+    auto at = [&](int dx, int dy) { return POINT{x + scaled(dx, dpi), y + scaled(dy, dpi)}; };
+    const POINT mark[] = {at(2, 8), at(6, 12), at(13, 3)};
+    const int line = lineWidth(dpi);
+    auto stroke = [&](COLORREF color, int thickness, int offsetX, int offsetY) {
+        const int width = thickness * line;
+        const int dx = offsetX * line;
+        const int dy = offsetY * line;
         const LOGBRUSH brush{BS_SOLID, color, 0};
         const DWORD style = PS_GEOMETRIC | PS_SOLID | (width > 1 ? PS_ENDCAP_SQUARE | PS_JOIN_MITER : PS_ENDCAP_FLAT);
         HPEN pen = ExtCreatePen(style, static_cast<DWORD>(width), &brush, 0, nullptr);
@@ -530,13 +423,14 @@ bool ButtonImpl::drawItem(const DRAWITEMSTRUCT& item)
     RECT face = item.rcItem;
     const bool pushed = (item.itemState & ODS_SELECTED) != 0;
     const bool disabled = (item.itemState & ODS_DISABLED) != 0;
+    const int line = lineWidth(dpi());
     if (m_defaultLook) {
-        FrameRect(dc, &face, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-        InflateRect(&face, -1, -1);
+        drawEdgeLines(dc, face, RGB(0, 0, 0), RGB(0, 0, 0), line);
+        InflateRect(&face, -line, -line);
     }
     if (pushed && m_defaultLook) {
-        FrameRect(dc, &face, GetSysColorBrush(COLOR_BTNSHADOW));
-        InflateRect(&face, -1, -1);
+        drawEdgeLines(dc, face, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNSHADOW), line);
+        InflateRect(&face, -line, -line);
         FillRect(dc, &face, GetSysColorBrush(COLOR_BTNFACE));
     } else {
         RECT edge = face;
@@ -544,22 +438,22 @@ bool ButtonImpl::drawItem(const DRAWITEMSTRUCT& item)
     }
 
     // The glyph, four pixels, then the caption, centred together.
-    constexpr int kGlyph = 16;
-    constexpr int kSpacing = 4;
+    const int kGlyph = scale(16);
+    const int kSpacing = scale(4);
     HGDIOBJ previousFont = SelectObject(dc, hfont());
     const wchar_t caption[] = L"OK";
     SIZE text{};
     GetTextExtentPoint32W(dc, caption, 2, &text);
-    const int shift = pushed ? 1 : 0;
+    const int shift = pushed ? line : 0;
     const int left = item.rcItem.left + (item.rcItem.right - item.rcItem.left - (kGlyph + kSpacing + text.cx)) / 2 + shift;
     const int middle = (item.rcItem.top + item.rcItem.bottom) / 2 + shift;
-    drawCheckMark(dc, left, middle - kGlyph / 2, !disabled);
+    drawCheckMark(dc, left, middle - kGlyph / 2, !disabled, dpi());
     SetBkMode(dc, TRANSPARENT);
     const int textLeft = left + kGlyph + kSpacing;
     const int textTop = middle - text.cy / 2;
     if (disabled) {
         SetTextColor(dc, highlightColor());
-        TextOutW(dc, textLeft + 1, textTop + 1, caption, 2);
+        TextOutW(dc, textLeft + line, textTop + line, caption, 2);
         SetTextColor(dc, shadowColor());
     } else {
         SetTextColor(dc, colorRef(font().color));
@@ -569,7 +463,8 @@ bool ButtonImpl::drawItem(const DRAWITEMSTRUCT& item)
 
     if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT)) {
         RECT focus = item.rcItem;
-        InflateRect(&focus, m_defaultLook ? -4 : -3, m_defaultLook ? -4 : -3);
+        const int inset = scale(3) + (m_defaultLook ? line : 0);
+        InflateRect(&focus, -inset, -inset);
         DrawFocusRect(dc, &focus);
     }
     return true;
@@ -638,21 +533,23 @@ void RadioGroupImpl::paintGroup(HDC dc)
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
     const int lineHeight = metrics.tmHeight;
-    RECT frame{0, lineHeight / 2 - 1, client.right, client.bottom};
-    RECT light{frame.left + 1, frame.top + 1, frame.right, frame.bottom};
-    FrameRect(dc, &light, brushFor(highlightColor()));
-    RECT dark{frame.left, frame.top, frame.right - 1, frame.bottom - 1};
-    FrameRect(dc, &dark, brushFor(shadowColor()));
+    const int line = lineWidth(dpi());
+    // An etched frame: a light one a line below and right of a dark one.
+    RECT frame{0, lineHeight / 2 - line, client.right, client.bottom};
+    const RECT light{frame.left + line, frame.top + line, frame.right, frame.bottom};
+    drawEdgeLines(dc, light, highlightColor(), highlightColor(), line);
+    const RECT dark{frame.left, frame.top, frame.right - line, frame.bottom - line};
+    drawEdgeLines(dc, dark, shadowColor(), shadowColor(), line);
     if (!m_caption.empty()) {
-        RECT text{8, 0, 8, lineHeight};
+        RECT text{scale(8), 0, scale(8), lineHeight};
         DrawTextW(dc, m_caption.c_str(), -1, &text, DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
-        const RECT under{text.left, text.top, text.right + 1, text.bottom};  // the greyed look's shadow included
+        const RECT under{text.left, text.top, text.right + line, text.bottom};  // the greyed look's shadow included
         FillRect(dc, &under, brushFor(background()));
         SetBkMode(dc, TRANSPARENT);
         if (!enabled()) {
             // Greyed, as its items are.
             RECT shifted = text;
-            OffsetRect(&shifted, 1, 1);
+            OffsetRect(&shifted, line, line);
             SetTextColor(dc, highlightColor());
             DrawTextW(dc, m_caption.c_str(), -1, &shifted, DT_SINGLELINE | DT_NOPREFIX);
             SetTextColor(dc, shadowColor());
@@ -684,12 +581,12 @@ void RadioGroupImpl::arrange()
     ReleaseDC(window(), dc);
     const RECT r = rect();
     const int count = static_cast<int>(m_items.size());
-    const int available = (r.bottom - r.top) - metrics.tmHeight - 5;
+    const int available = (r.bottom - r.top) - metrics.tmHeight - scale(5);
     const int rowHeight = std::max(1, available / count);
-    const int top = metrics.tmHeight + 1 + (available % count) / 2;
+    const int top = metrics.tmHeight + scale(1) + (available % count) / 2;
     for (int i = 0; i < count; ++i)
-        MoveWindow(m_items[static_cast<std::size_t>(i)], 8, top + i * rowHeight, (r.right - r.left) - 10, rowHeight,
-                   TRUE);
+        MoveWindow(m_items[static_cast<std::size_t>(i)], scale(8), top + i * rowHeight, (r.right - r.left) - scale(10),
+                   rowHeight, TRUE);
 }
 
 void RadioGroupImpl::fontChanged()
@@ -764,6 +661,17 @@ public:
     void setPicture(Picture picture)
     {
         Picture copy = std::move(picture);  // the bitmap is made before anything changes
+        showPicture(copy);
+        m_picture = std::move(copy);
+    }
+
+    // Shown at the form's DPI; the picture itself stays as it was given.
+    void showPicture(const Picture& given)
+    {
+        Picture enlarged;
+        if (dpi() != kBaseDpi)
+            enlarged = scaledPicture(given, dpi());
+        const Picture& copy = dpi() != kBaseDpi ? enlarged : given;
         HBITMAP bitmap = nullptr;
         bool translucent = false;
         if (!copy.empty()) {
@@ -795,10 +703,16 @@ public:
             }
         }
         releaseBitmap();
-        m_picture = std::move(copy);
         m_bitmap = bitmap;
         m_translucent = translucent;
+        m_shown = SIZE{copy.width, copy.height};
         invalidate();
+    }
+
+    void dpiChanged() override
+    {
+        ControlImpl::dpiChanged();
+        showPicture(m_picture);
     }
     const Picture& picture() const { return m_picture; }
     void setCentered(bool centered)
@@ -817,17 +731,16 @@ public:
         int left = r.left;
         int top = r.top;
         if (m_centered) {
-            left += ((r.right - r.left) - m_picture.width) / 2;
-            top += ((r.bottom - r.top) - m_picture.height) / 2;
+            left += ((r.right - r.left) - m_shown.cx) / 2;
+            top += ((r.bottom - r.top) - m_shown.cy) / 2;
         }
         HDC source = CreateCompatibleDC(dc);
         HGDIOBJ previous = SelectObject(source, m_bitmap);
         if (m_translucent) {
             const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-            GdiAlphaBlend(dc, left, top, m_picture.width, m_picture.height, source, 0, 0, m_picture.width,
-                          m_picture.height, blend);
+            GdiAlphaBlend(dc, left, top, m_shown.cx, m_shown.cy, source, 0, 0, m_shown.cx, m_shown.cy, blend);
         } else {
-            BitBlt(dc, left, top, m_picture.width, m_picture.height, source, 0, 0, SRCCOPY);
+            BitBlt(dc, left, top, m_shown.cx, m_shown.cy, source, 0, 0, SRCCOPY);
         }
         SelectObject(source, previous);
         DeleteDC(source);
@@ -846,6 +759,7 @@ private:
 
     Picture m_picture;
     HBITMAP m_bitmap = nullptr;
+    SIZE m_shown{0, 0};  // the bitmap's size
     bool m_translucent = false;
     bool m_centered = false;
 };
@@ -911,7 +825,7 @@ public:
         SetBkMode(dc, TRANSPARENT);
         if (!enabled()) {
             RECT shifted = r;
-            OffsetRect(&shifted, 1, 1);
+            OffsetRect(&shifted, lineWidth(dpi()), lineWidth(dpi()));
             SetTextColor(dc, highlightColor());
             DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &shifted, flags());
             SetTextColor(dc, shadowColor());
@@ -949,14 +863,15 @@ public:
     {
         const RECT r = rect();
         const bool lowered = m_style == TBevel::Style::Lowered;
+        const int line = lineWidth(dpi());
         const COLORREF topLeft = lowered ? shadowColor() : highlightColor();
         const COLORREF bottomRight = lowered ? highlightColor() : shadowColor();
         if (m_shape == TBevel::Shape::Box) {
-            drawEdgeLines(dc, r, topLeft, bottomRight);
+            drawEdgeLines(dc, r, topLeft, bottomRight, line);
         } else {
-            // Two rectangles one pixel apart: an etched line when lowered, a ridge when raised.
-            drawEdgeLines(dc, RECT{r.left + 1, r.top + 1, r.right, r.bottom}, bottomRight, bottomRight);
-            drawEdgeLines(dc, RECT{r.left, r.top, r.right - 1, r.bottom - 1}, topLeft, topLeft);
+            // Two rectangles one line apart: an etched line when lowered, a ridge when raised.
+            drawEdgeLines(dc, RECT{r.left + line, r.top + line, r.right, r.bottom}, bottomRight, bottomRight, line);
+            drawEdgeLines(dc, RECT{r.left, r.top, r.right - line, r.bottom - line}, topLeft, topLeft, line);
         }
     }
 

@@ -35,15 +35,20 @@ class ZipPackage(unittest.TestCase):
                     self.assertEqual(archive.read(name), f.read(), name)
 
     def test_entries_are_dated_by_the_sources(self):
-        epoch = os.environ.get("SOURCE_DATE_EPOCH") or subprocess.run(
-            ["git", "log", "-1", "--format=%ct"], cwd=os.environ["SDV_SOURCE_DIR"], check=True,
-            capture_output=True, text=True).stdout.strip()
+        # SOURCE_DATE_EPOCH when set; else the date of the commit the package was built
+        # at, which may lie behind the checkout's latest when commits came after the build.
+        if os.environ.get("SOURCE_DATE_EPOCH"):
+            epochs = [os.environ["SOURCE_DATE_EPOCH"]]
+        else:
+            epochs = subprocess.run(["git", "log", "-50", "--format=%ct"], cwd=os.environ["SDV_SOURCE_DIR"],
+                                    check=True, capture_output=True, text=True).stdout.split()
         # A zip entry holds the time to two seconds, without a zone: the package writes UTC.
-        want = datetime.datetime.fromtimestamp(int(epoch) // 2 * 2, datetime.timezone.utc)
+        allowed = {datetime.datetime.fromtimestamp(int(e) // 2 * 2, datetime.timezone.utc) for e in epochs}
         with zipfile.ZipFile(args.zip) as archive:
-            for entry in archive.infolist():
-                self.assertEqual(datetime.datetime(*entry.date_time, tzinfo=datetime.timezone.utc), want,
-                                 entry.filename)
+            dates = {datetime.datetime(*entry.date_time, tzinfo=datetime.timezone.utc)
+                     for entry in archive.infolist()}
+        self.assertEqual(len(dates), 1, f"the entries have several dates: {sorted(dates)}")
+        self.assertIn(dates.pop(), allowed, "not the date of SOURCE_DATE_EPOCH or of a recent commit")
 
     def test_texts_open_in_notepad(self):
         for name in [f for f in args.files if f.endswith(".txt")]:

@@ -30,6 +30,8 @@
 #include "platform/form.h"
 #include "platform/menu.h"
 #include "platform/message_box.h"
+#include "platform/qt/widgets.h"
+#include "platform/timer.h"
 
 using namespace platform;
 
@@ -508,6 +510,14 @@ TEST(PictureBox, ClickIsPressAndReleaseInsideAndAFailedLoadKeepsThePicture)
 
     EXPECT_THROW(image.loadFromFile("no such picture.bmp"), EFOpenError);
     EXPECT_EQ(box->grab().toImage().pixel(25, 25), QColor(Qt::blue).rgb());
+}
+
+// The splash's ticks come at their interval, not where the system's coarse timers round them.
+TEST(Timer, IsAPreciseTimerAtItsInterval)
+{
+    TTimer timer(500);
+    EXPECT_EQ(timer.impl().timer.timerType(), Qt::PreciseTimer);
+    EXPECT_EQ(timer.impl().timer.interval(), 500);
 }
 
 // Painting leaves nothing behind that wakes the program later: Qt's icons file their

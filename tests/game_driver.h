@@ -90,13 +90,13 @@ public:
     virtual void tick() = 0;
     virtual bool timerEnabled() = 0;
     virtual void setTimerEnabled(bool enabled) = 0;
-    virtual int timerInterval() = 0;  // milliseconds
+    virtual int timerInterval() = 0;  // milliseconds; 0 where the back end cannot say
     // Lets the system run for a while: timers tick, sounds play on.
     virtual void wait(int milliseconds) = 0;
 
     // Test hooks into the main form, where no screen shows the state: "game.soundon",
-    // "game.arranging", "game.tileid[k]" (k 1..16), "splashstep", and a radio group's
-    // "rgbmp.itemIndex".
+    // "game.arranging", "game.tileid[k]" (k 1..16), "splashstep", and the radio groups'
+    // "rgtype.itemIndex" and "rgbmp.itemIndex".
     virtual int state(const std::string& name) = 0;
     // Puts captions on b1..b16, the hole as "." ("1 2 3 4 / … / 13 15 . 14"), each cell
     // shown when it has a caption: a position no deal gives in a few steps.

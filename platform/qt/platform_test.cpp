@@ -248,6 +248,18 @@ TEST_F(DefaultButton, FocusReturnsToItsControlWhenTheFormIsShownAgain)
     EXPECT_EQ(topLevel("EnterForm")->focusWidget(), widgetNamed("EnterForm", "Other"));
 }
 
+// The default button wears its dark frame only while no other push button has the focus.
+TEST_F(DefaultButton, TheDarkFrameLeavesItWhileAnotherButtonHasTheFocus)
+{
+    QWidget* okButton = widgetNamed("EnterForm", "OK");
+    auto framed = [&] { return (okButton->grab().toImage().pixel(0, okButton->height() / 2) & 0xffffff) == 0; };
+    EXPECT_TRUE(framed());
+    widgetNamed("EnterForm", "Other")->setFocus();
+    EXPECT_FALSE(framed());
+    item(0)->setFocus();
+    EXPECT_TRUE(framed());
+}
+
 TEST_F(DefaultButton, TabFromTheFormStartsAtTheEndsOfTheTabOrder)
 {
     ok.hide();  // the focus stays with the form

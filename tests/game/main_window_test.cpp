@@ -251,9 +251,12 @@ TEST_F(MainWindow, F2ReturnsToSetupFromEveryState)
     key(Key::F2);
     EXPECT_TRUE(onSetupScreen());
     startGame(0, 1);  // arranging
+    click("b12");     // a tile in cell 16
+    ASSERT_EQ(text("b16"), "12");
     key(Key::F2);
     EXPECT_TRUE(onSetupScreen());
     EXPECT_EQ(d->state("game.arranging"), 0);
+    EXPECT_EQ(text("b16"), "");
     // A following automatic game reports a solved board as usual.
     startGame(0, 0);
     d->arrange("1 2 3 4 / 5 6 7 8 / 9 10 11 12 / 13 14 . 15");

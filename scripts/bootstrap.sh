@@ -6,6 +6,8 @@
 #                               UndefinedBehaviorSanitizer
 #   scripts/bootstrap.sh build  build only
 #   scripts/bootstrap.sh windows  cross-build the Windows game and its packages in build-win64/
+#   scripts/bootstrap.sh web    build the game for the browser: the site in build-web/site/
+#   scripts/bootstrap.sh serve  build the site and serve it on 127.0.0.1 (port SDV_PORT, 8000)
 # The test command also cross-builds for Windows and runs those tests under Wine.
 # SDV_JOBS sets how many jobs build at once (default: every core).
 set -euo pipefail
@@ -14,6 +16,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${SDV_BUILD_DIR:-$here/build}"
 sanitized="${SDV_SANITIZE_BUILD_DIR:-$here/build-asan}"
 windows="${SDV_WINDOWS_BUILD_DIR:-$here/build-win64}"
+web="${SDV_WEB_BUILD_DIR:-$here/build-web}"
 jobs=${SDV_JOBS:-$(nproc 2>/dev/null || echo 2)}
 export SDV_JOBS=$jobs
 
@@ -31,6 +34,8 @@ packages=(
     # display driver loads.
     g++-mingw-w64-x86-64 nsis
     wine64 fonts-wine libxrender1 libxrandr2 libxi6 libxcursor1 libxcomposite1 libxinerama1 libxfixes3
+    # The browser build: the compiler, and the tools that make the page's fonts from fonts-wine.
+    emscripten python3-fonttools
 )
 
 install_missing() {
@@ -83,6 +88,13 @@ run_sanitized_tests() {
     run_tests "$sanitized"
 }
 
+# Emscripten's toolchain, for size; its optimiser finds Debian's node-acorn through NODE_PATH.
+build_web() {
+    export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
+    configure_and_build "$web" --toolchain /usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
+        -DCMAKE_BUILD_TYPE=MinSizeRel -DSDV_BUILD_TESTS=OFF
+}
+
 case "${1:-}" in
     run)
         install_missing
@@ -99,6 +111,19 @@ case "${1:-}" in
         build_windows
         echo "Windows packages: $windows/packages/"
         ;;
+    web)
+        install_missing
+        build_web
+        echo "The site: $web/site/"
+        ;;
+    serve)
+        install_missing
+        build_web
+        port=${SDV_PORT:-8000}
+        echo "Serving the game at http://127.0.0.1:$port/ (Ctrl+C stops)"
+        cd "$web/site"
+        exec python3 -m http.server "$port" --bind 127.0.0.1
+        ;;
     test)
         install_missing
         configure_and_build "$build" -DSDV_TEST_PACKAGE=ON
@@ -108,7 +133,7 @@ case "${1:-}" in
         "$here/scripts/wine_tests.sh" "$windows" -j "$jobs" --timeout 300
         ;;
     *)
-        echo "usage: $0 run|test|build|windows" >&2
+        echo "usage: $0 run|test|build|windows|web|serve" >&2
         exit 2
         ;;
 esac

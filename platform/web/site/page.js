@@ -120,6 +120,20 @@
     return letter;
   }
 
+  // Whether a key press is an accelerator's letter: by the character it types, or by
+  // its place on the keyboard in the Russian layout or, for a Latin letter, the Latin one.
+  const RUSSIAN = {
+    KeyQ: 'й', KeyW: 'ц', KeyE: 'у', KeyR: 'к', KeyT: 'е', KeyY: 'н', KeyU: 'г', KeyI: 'ш', KeyO: 'щ', KeyP: 'з',
+    BracketLeft: 'х', BracketRight: 'ъ', KeyA: 'ф', KeyS: 'ы', KeyD: 'в', KeyF: 'а', KeyG: 'п', KeyH: 'р', KeyJ: 'о',
+    KeyK: 'л', KeyL: 'д', Semicolon: 'ж', Quote: 'э', KeyZ: 'я', KeyX: 'ч', KeyC: 'с', KeyV: 'м', KeyB: 'и',
+    KeyN: 'т', KeyM: 'ь', Comma: 'б', Period: 'ю', Backquote: 'ё',
+  };
+  function isLetter(e, letter) {
+    if (!letter) return false;
+    if (e.key.length === 1 && e.key.toLowerCase() === letter) return true;
+    return RUSSIAN[e.code] === letter || e.code === 'Key' + letter.toUpperCase();
+  }
+
   function plain(caption) {
     return caption.replace(/&(.)/g, '$1');
   }
@@ -940,9 +954,8 @@
         menuKey(e);
         return;
       }
-      if (e.altKey && !e.ctrlKey && e.key.length === 1 && activeForm && activeForm.menu) {
-        const letter = e.key.toLowerCase();
-        const sub = activeForm.menu.submenus.find((s) => s.letter === letter);
+      if (e.altKey && !e.ctrlKey && activeForm && activeForm.menu) {
+        const sub = activeForm.menu.submenus.find((s) => isLetter(e, s.letter));
         if (sub) {
           e.preventDefault();
           e.stopPropagation();
@@ -982,14 +995,11 @@
         if (sub.highlighted) choose(sub.highlighted);
         return;
     }
-    if (e.key.length === 1) {
-      const letter = e.key.toLowerCase();
-      const item = items.find((i) => i.letter === letter);
-      if (item) choose(item);
-      else if (e.altKey) {
-        const other = submenus.find((s) => s.letter === letter);
-        if (other) showMenu(other, true);
-      }
+    const item = items.find((i) => isLetter(e, i.letter));
+    if (item) choose(item);
+    else if (e.altKey) {
+      const other = submenus.find((s) => isLetter(e, s.letter));
+      if (other) showMenu(other, true);
     }
   }
 
@@ -1058,8 +1068,8 @@
         } else if (e.key === 'Enter') {
           e.preventDefault();
           (buttons.includes(document.activeElement) ? document.activeElement : buttons[0]).click();
-        } else if (e.key.length === 1 && !e.ctrlKey) {
-          const b = buttons.find((o) => o.letter && o.letter === e.key.toLowerCase());
+        } else if (!e.ctrlKey) {
+          const b = buttons.find((o) => isLetter(e, o.letter));
           if (b) {
             e.preventDefault();
             b.click();

@@ -1,7 +1,7 @@
 # The browser build, configured with emcmake (scripts/bootstrap.sh web). Every target is
 # compiled for size and with C++ exceptions, which the platform layer throws.
-add_compile_options(-Os -fexceptions)
-add_link_options(-fexceptions)
+add_compile_options(-Os -fexceptions -flto)
+add_link_options(-fexceptions -flto)
 
 # The data files the page preloads into its file system, where the game reads them by name.
 set(SDV_WEB_DATA classall.bmp click.wav success.wav)
@@ -39,6 +39,7 @@ function(sdv_web_site target)
         -Os
         -sASYNCIFY
         -sASYNCIFY_STACK_SIZE=16384
+        -sMALLOC=emmalloc
         -sALLOW_MEMORY_GROWTH
         -sENVIRONMENT=web
         -sEXPORTED_FUNCTIONS=_main,_sdv_fire

@@ -129,8 +129,8 @@ void Application::adopt(std::unique_ptr<TForm> form)
 int startupFailure(const Exception& e)
 {
     const auto address = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
+    sdv_js_failed();  // the page says so under the report
     detail::showStopBox("Application Error", startupFailureText(e, "sdvigayki.wasm", address));
-    sdv_js_failed();
     return 1;
 }
 

@@ -128,7 +128,9 @@ void Application::adopt(std::unique_ptr<TForm> form)
 
 int startupFailure(const Exception& e)
 {
-    const auto address = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
+    // WebAssembly gives no return address; the failure's place is this function's entry
+    // in the program's function table.
+    const auto address = reinterpret_cast<std::uintptr_t>(&startupFailure);
     sdv_js_failed();  // the page says so under the report
     detail::showStopBox("Application Error", startupFailureText(e, "sdvigayki.wasm", address));
     return 1;

@@ -1429,6 +1429,11 @@
           .catch(() => {})
           .finally(() => Module.removeRunDependency('custom-set'));
       },
+      // For the tests: a function set on window before this script runs may change the
+      // file system the game starts with (remove a data file, put in a damaged one).
+      () => {
+        if (typeof window.sdvPreRun === 'function') window.sdvPreRun(Module.FS);
+      },
     ],
   };
 })();

@@ -1259,7 +1259,7 @@
   for (let k = 1; k <= 15; ++k) SET_NAMES.push('custom' + k + '.bmp');
   SET_NAMES.push('customall.bmp');
   const DECODE_LIMIT = 1 << 30; // bytes a decoded picture may take
-  const WORKING_SIDE = 800; // the square is handed over at most this large
+  const WORKING_SIDE = 4096; // the square is handed over at most this large
 
   function database() {
     return new Promise((resolve, reject) => {
@@ -1326,9 +1326,9 @@
       return tail !== 'IEND';
     }
     if (format === 'jpeg') {
-      let end = bytes.length;
-      while (end > 2 && bytes[end - 1] === 0) --end; // padding after the end marker
-      return !(bytes[end - 2] === 0xff && bytes[end - 1] === 0xd9);
+      // Its end-of-image marker; what follows it is not the picture's.
+      for (let at = bytes.length - 2; at >= 2; --at) if (bytes[at] === 0xff && bytes[at + 1] === 0xd9) return false;
+      return true;
     }
     return false;
   }
@@ -1338,24 +1338,25 @@
     const name = file.name;
     const bytes = new Uint8Array(await file.arrayBuffer());
     const header = headerSize(bytes);
-    if (!header)
-      return '«' + name + '» — не рисунок в формате, который читает эта команда (PNG, JPEG, BMP, GIF …)';
-    if (header.width && header.height) {
+    const notAPicture = '«' + name + '» — не рисунок в формате, который читает браузер (JPEG, PNG, GIF, BMP, WebP …)';
+    if (header && header.width && header.height) {
       const size = header.width + ' × ' + header.height;
       if (header.width * header.height * 4 > DECODE_LIMIT)
         return 'рисунок «' + name + '» размером ' + size + ' пикселей слишком велик: на его чтение нужно ' +
           Math.ceil((header.width * header.height * 4) / 1048576) + ' МиБ памяти, а эта команда берёт не больше ' +
           (DECODE_LIMIT >> 20) + ' МиБ';
     }
-    if (cutShort(header.format, bytes)) return 'рисунок «' + name + '» обрезан: файл кончается раньше рисунка';
+    if (header && cutShort(header.format, bytes)) return 'рисунок «' + name + '» обрезан: файл кончается раньше рисунка';
     let picture;
     try {
       picture = await createImageBitmap(new Blob([bytes]), { imageOrientation: 'from-image' });
     } catch (e) {
-      return 'рисунок «' + name + '» повреждён: его данные не читаются';
+      if (!header) return notAPicture;
+      return 'рисунок «' + name + '» повреждён: его данные не читаются (' + (e && e.message ? e.message : e) + ')';
     }
     if (picture.width < 16 || picture.height < 16)
       return 'рисунок «' + name + '» размером ' + picture.width + ' × ' + picture.height + ' пикселей; нужно не меньше 16 × 16';
+    // The centred square, at most WORKING_SIDE across, handed over a band of rows at a time.
     const side = Math.min(picture.width, picture.height);
     const working = Math.min(side, WORKING_SIDE);
     const canvas = document.createElement('canvas');
@@ -1364,12 +1365,17 @@
     g.imageSmoothingQuality = 'high';
     g.drawImage(picture, (picture.width - side) / 2, (picture.height - side) / 2, side, side, 0, 0, working, working);
     picture.close();
-    const rgba = g.getImageData(0, 0, working, working).data;
-    const at = Module._malloc(rgba.length);
+    const band = Math.max(1, Math.floor((1 << 20) / (4 * working)));
+    const at = Module._malloc(4 * working * band);
     let result;
     try {
-      Module.HEAPU8.set(rgba, at);
-      result = Module._sdv_make_custom_set(at, working);
+      Module._sdv_custom_begin(working);
+      for (let y = 0; y < working; y += band) {
+        const rows = Math.min(band, working - y);
+        Module.HEAPU8.set(g.getImageData(0, y, working, rows).data, at);
+        Module._sdv_custom_rows(at, y, rows);
+      }
+      result = Module._sdv_custom_finish();
     } finally {
       Module._free(at);
     }

@@ -1055,7 +1055,7 @@
       body.append(icon);
       const message = newNode('div', 'box-text', body);
       message.textContent = text;
-      message.dataset.name = 'message';
+      message.dataset.name = 'Text';
       const row = newNode('div', 'box-buttons', win);
       const buttons = answers.map(([label, value, name]) => {
         const b = newNode('button', 'push', row);

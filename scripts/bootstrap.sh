@@ -6,7 +6,8 @@
 #                               UndefinedBehaviorSanitizer
 #   scripts/bootstrap.sh build  build only
 #   scripts/bootstrap.sh windows  cross-build the Windows game and its packages in build-win64/
-# The test command also cross-builds for Windows and runs those tests under Wine.
+# The test command also cross-builds for Windows and runs those tests under Wine, and
+# builds the browser build in build-web/, whose tests run under Node and in Chromium.
 # SDV_JOBS sets how many jobs build at once (default: every core).
 set -euo pipefail
 
@@ -14,6 +15,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${SDV_BUILD_DIR:-$here/build}"
 sanitized="${SDV_SANITIZE_BUILD_DIR:-$here/build-asan}"
 windows="${SDV_WINDOWS_BUILD_DIR:-$here/build-win64}"
+web="${SDV_WEB_BUILD_DIR:-$here/build-web}"
 jobs=${SDV_JOBS:-$(nproc 2>/dev/null || echo 2)}
 export SDV_JOBS=$jobs
 
@@ -31,6 +33,9 @@ packages=(
     # display driver loads.
     g++-mingw-w64-x86-64 nsis
     wine64 fonts-wine libxrender1 libxrandr2 libxi6 libxcursor1 libxcomposite1 libxinerama1 libxfixes3
+    # The browser build and its tests: Emscripten (with Node, which the machine brings),
+    # and Chromium, which the browser tests drive headless through playwright-core.
+    emscripten chromium
 )
 
 install_missing() {
@@ -60,6 +65,27 @@ run_tests() {
     export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
     export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
     ctest --test-dir "$1" --output-on-failure -j "$jobs" --timeout 300
+}
+
+# The browser build in build-web/: emscripten's optimiser needs Debian's Node modules,
+# which this machine's Node does not search by itself.
+build_web() {
+    export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
+    if [ ! -f "$web/CMakeCache.txt" ]; then
+        emcmake cmake -S "$here" -B "$web" -DCMAKE_BUILD_TYPE=Release
+    fi
+    cmake --build "$web" -j "$jobs"
+}
+
+# playwright-core as its lock file pins it, without the browser it would download: the
+# tests drive Debian's chromium.
+install_web_test_tools() {
+    PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --prefix "$here/tests/web" --no-audit --no-fund --loglevel=error
+}
+
+# The core's and the file formats' tests compiled to WebAssembly, run under Node.
+run_web_tests() {
+    ctest --test-dir "$web" --output-on-failure -j "$jobs" --timeout 300
 }
 
 # Release, linked statically; the packages land in build-win64/packages/.
@@ -101,8 +127,12 @@ case "${1:-}" in
         ;;
     test)
         install_missing
+        # The site first: the browser tests in build/ play it.
+        build_web
+        install_web_test_tools
         configure_and_build "$build" -DSDV_TEST_PACKAGE=ON
         run_tests "$build"
+        run_web_tests
         run_sanitized_tests
         build_windows
         "$here/scripts/wine_tests.sh" "$windows" -j "$jobs" --timeout 300

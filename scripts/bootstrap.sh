@@ -6,8 +6,10 @@
 #                               UndefinedBehaviorSanitizer
 #   scripts/bootstrap.sh build  build only
 #   scripts/bootstrap.sh windows  cross-build the Windows game and its packages in build-win64/
+#   scripts/bootstrap.sh web    build the game for the browser: the site in build-web/site/
+#   scripts/bootstrap.sh serve  build the site and serve it on 127.0.0.1 (port SDV_PORT, 8000)
 # The test command also cross-builds for Windows and runs those tests under Wine, and
-# builds the browser build in build-web/, whose tests run under Node and in Chromium.
+# builds the browser build, whose tests run under Node and in headless Chromium.
 # SDV_JOBS sets how many jobs build at once (default: every core).
 set -euo pipefail
 
@@ -33,9 +35,10 @@ packages=(
     # display driver loads.
     g++-mingw-w64-x86-64 nsis
     wine64 fonts-wine libxrender1 libxrandr2 libxi6 libxcursor1 libxcomposite1 libxinerama1 libxfixes3
-    # The browser build and its tests: Emscripten (with Node, which the machine brings),
-    # and Chromium, which the browser tests drive headless through playwright-core.
-    emscripten chromium
+    # The browser build: the compiler, and the tools that make the page's fonts from fonts-wine;
+    # its tests: Chromium, which they drive headless through playwright-core (Node and npm
+    # come with the machine).
+    emscripten python3-fonttools chromium
 )
 
 install_missing() {
@@ -65,16 +68,6 @@ run_tests() {
     export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
     export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
     ctest --test-dir "$1" --output-on-failure -j "$jobs" --timeout 300
-}
-
-# The browser build in build-web/: emscripten's optimiser needs Debian's Node modules,
-# which this machine's Node does not search by itself.
-build_web() {
-    export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
-    if [ ! -f "$web/CMakeCache.txt" ]; then
-        emcmake cmake -S "$here" -B "$web" -DCMAKE_BUILD_TYPE=Release
-    fi
-    cmake --build "$web" -j "$jobs"
 }
 
 # playwright-core as its lock file pins it, without the browser it would download: the
@@ -109,6 +102,13 @@ run_sanitized_tests() {
     run_tests "$sanitized"
 }
 
+# Emscripten's toolchain, for size; its optimiser finds Debian's node-acorn through NODE_PATH.
+build_web() {
+    export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
+    configure_and_build "$web" --toolchain /usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
+        -DCMAKE_BUILD_TYPE=MinSizeRel -DSDV_BUILD_TESTS=OFF "$@"
+}
+
 case "${1:-}" in
     run)
         install_missing
@@ -125,10 +125,24 @@ case "${1:-}" in
         build_windows
         echo "Windows packages: $windows/packages/"
         ;;
+    web)
+        install_missing
+        build_web
+        echo "The site: $web/site/"
+        ;;
+    serve)
+        install_missing
+        build_web
+        port=${SDV_PORT:-8000}
+        echo "Serving the game at http://127.0.0.1:$port/ (Ctrl+C stops)"
+        cd "$web/site"
+        exec python3 -m http.server "$port" --bind 127.0.0.1
+        ;;
     test)
         install_missing
-        # The site first: the browser tests in build/ play it.
-        build_web
+        # The site first: the browser tests in build/ play it. Its tree builds the core's
+        # and the file formats' tests as well, for Node.
+        build_web -DSDV_BUILD_TESTS=ON
         install_web_test_tools
         configure_and_build "$build" -DSDV_TEST_PACKAGE=ON
         run_tests "$build"
@@ -138,7 +152,7 @@ case "${1:-}" in
         "$here/scripts/wine_tests.sh" "$windows" -j "$jobs" --timeout 300
         ;;
     *)
-        echo "usage: $0 run|test|build|windows" >&2
+        echo "usage: $0 run|test|build|windows|web|serve" >&2
         exit 2
         ;;
 esac

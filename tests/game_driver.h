@@ -103,7 +103,8 @@ public:
     virtual void arrange(const std::string& board) = 0;
 
     // Windows.
-    virtual void show(const std::string& form) = 0;  // as the program's show() does
+    virtual void show(const std::string& form) = 0;  // as the program's show() and hide() do
+    virtual void hide(const std::string& form) = 0;
     virtual bool exists(const std::string& form, const std::string& control) = 0;
     virtual bool shown(const std::string& form, const std::string& control) = 0;  // with all above it
     virtual bool enabled(const std::string& form, const std::string& control) = 0;
@@ -139,7 +140,7 @@ public:
     // The main form's menu: an item by its caption ("&Звук") and its check mark.
     virtual bool menuChecked(const std::string& caption) = 0;
     virtual void chooseMenu(const std::string& caption) = 0;
-    // Whether a media player of the main form ("MediaPlayer1", "MediaPlayer2") is playing.
+    // Whether a media player of the main form ("MediaPlayer2") is playing.
     virtual bool playing(const std::string& player) = 0;
 
     // Input, as a player gives it.

@@ -8,10 +8,17 @@ import { fileURLToPath } from 'node:url';
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const sourceDir = path.resolve(here, '../..');
 
-// The site scripts/bootstrap.sh web builds; SDV_WEB_SITE names another.
+// The site scripts/bootstrap.sh web builds, in SDV_WEB_BUILD_DIR (build-web/); SDV_WEB_SITE
+// names another.
 export function siteDir()
 {
-    return path.resolve(process.env.SDV_WEB_SITE || path.join(sourceDir, 'build-web/site'));
+    return path.resolve(process.env.SDV_WEB_SITE || path.join(process.env.SDV_WEB_BUILD_DIR || path.join(sourceDir, 'build-web'), 'site'));
+}
+
+// The page's test build (tests/web/page_hooks.cpp), which the game-level tests play.
+export function testSiteDir()
+{
+    return path.resolve(process.env.SDV_WEB_BUILD_DIR || path.join(sourceDir, 'build-web'), 'test-site');
 }
 
 // The browser on PATH (SDV_CHROMIUM names another), or null. playwright-core downloads none.
@@ -34,8 +41,10 @@ export function findChromium()
 }
 
 // Why the browser tests cannot run here, or null when they can.
-export function missingForBrowserTests()
+export function missingForBrowserTests({ testBuild = false } = {})
 {
+    if (testBuild && !fs.existsSync(path.join(testSiteDir(), 'sdvigayki.wasm')))
+        return `no test build of the page in ${testSiteDir()} (scripts/bootstrap.sh test builds it)`;
     if (!fs.existsSync(path.join(here, 'node_modules/playwright-core')))
         return `no playwright-core in ${here}/node_modules (npm ci there; scripts/bootstrap.sh test does)`;
     if (!fs.existsSync(path.join(siteDir(), 'index.html')))
@@ -64,11 +73,14 @@ const kTypes = {
     '.ttf': 'font/ttf',
 };
 
-// A static server of `root` on 127.0.0.1, on a port the system chooses. `hidden` lists
-// paths under the root answered 404, as if the site lacked them.
-export async function serveSite(root = siteDir(), { hidden = [] } = {})
+// A static server of `root` on 127.0.0.1, on a port the system chooses. `files` (name →
+// bytes) stands in for the site's game files: a request whose last part is one of those
+// names gets those bytes, wherever the site keeps them. hide(name) answers a file's
+// name with 404 from then on, as if the site lacked it.
+export async function serveSite(root = siteDir(), { files = new Map() } = {})
 {
     const rootReal = fs.realpathSync(root);
+    const hidden = new Set();
     const server = http.createServer((request, response) => {
         let relative;
         try {
@@ -80,13 +92,13 @@ export async function serveSite(root = siteDir(), { hidden = [] } = {})
         if (relative.endsWith('/'))
             relative += 'index.html';
         const file = path.join(rootReal, path.normalize(relative));
-        const inside = file === rootReal || file.startsWith(rootReal + path.sep);
-        const hiddenHere = hidden.some((h) => path.join(rootReal, h) === file);
+        const name = path.basename(file);
+        const inside = file.startsWith(rootReal + path.sep);
         let data;
         try {
-            if (!inside || hiddenHere || request.method !== 'GET' && request.method !== 'HEAD')
+            if (!inside || hidden.has(name) || request.method !== 'GET' && request.method !== 'HEAD')
                 throw new Error('not served');
-            data = fs.readFileSync(file);
+            data = files.get(name) ?? fs.readFileSync(file);
         } catch {
             response.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
             return;
@@ -105,6 +117,8 @@ export async function serveSite(root = siteDir(), { hidden = [] } = {})
     const { port } = server.address();
     return {
         url: `http://127.0.0.1:${port}/`,
+        hide: (name) => hidden.add(name),
+        show: (name) => hidden.delete(name),
         close: () => new Promise((resolve) => {
             server.closeAllConnections();
             server.close(resolve);

@@ -42,8 +42,8 @@ function(sdv_web_site target)
         -sMALLOC=emmalloc
         -sALLOW_MEMORY_GROWTH
         -sENVIRONMENT=web
-        -sEXPORTED_FUNCTIONS=_main,_sdv_fire
-        -sEXPORTED_RUNTIME_METHODS=ccall,FS
+        -sEXPORTED_FUNCTIONS=_main,_sdv_fire,_sdv_custom_begin,_sdv_custom_rows,_sdv_custom_finish,_malloc,_free
+        -sEXPORTED_RUNTIME_METHODS=ccall,FS,addRunDependency,removeRunDependency
         -sEXIT_RUNTIME=0
         -sINVOKE_RUN=1
         ${preload})

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/answers.h"  // constants alone: the core links nothing of the platform
+
 namespace core {
 
 // Cells are numbered 1..16 row by row from the top left; the hole's home is 16.
@@ -29,10 +31,10 @@ constexpr std::int32_t kPictureBoard = 1;
 constexpr std::int32_t kAutomaticDeal = 0;
 constexpr std::int32_t kHandDeal = 1;
 
-// Answers of the confirmation box.
-constexpr std::int32_t kAnswerYes = 6;
-constexpr std::int32_t kAnswerNo = 7;
-constexpr std::int32_t kAnswerClosed = 2;
+// Answers of the confirmation box, as the platform's box gives them.
+using platform::kAnswerClosed;
+using platform::kAnswerNo;
+using platform::kAnswerYes;
 
 // The texts the rules show.
 inline constexpr std::string_view kSolvedText = "Поздравляю!";

@@ -25,6 +25,9 @@ packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libxcb1-dev
     libsdl2-dev
+    # The set maker reads JPEG and PNG a few rows at a time through the libraries' own
+    # interfaces.
+    libjpeg62-turbo-dev libpng-dev
     googletest libgtest-dev
     fonts-liberation
     desktop-file-utils appstream

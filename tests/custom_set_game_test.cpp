@@ -1,9 +1,10 @@
 // A set made by sdvigayki-make-custom from pictures of every shape, played by the game as
 // "Пользователя": each piece where it belongs, the preview beside it, the solved board seen.
-#include <QTextStream>
-
 #include "tests/window_fixture.h"
-#include "tools/custom_set.h"
+#include "tools/square_image.h"
+
+#include <QFile>
+#include <sstream>
 
 namespace test {
 namespace {
@@ -48,12 +49,13 @@ TEST_F(CustomSetGame, PlaysTheSetMadeFromAPictureOfAnyShape)
         SCOPED_TRACE(s.what);
         const QString file = QDir(folder->path()).filePath(QStringLiteral("photo.") + s.format);
         ASSERT_TRUE(photo(s.width, s.height).save(file, s.format, 90));
-        QString out, err;
-        QTextStream outStream(&out), errStream(&err);
+        std::ostringstream out, err;
         customset::FolderOps ops;
         // The folder holds the fixture's own custom set, so the new one replaces it.
-        ASSERT_EQ(customset::makeCustom({"--force", file, folder->path()}, outStream, errStream, ops), 0) << err.toStdString();
-        const QImage square = customset::squarePicture(customset::readPicture(file));
+        const std::vector<std::string> arguments = {"--force", QFile::encodeName(file).toStdString(),
+                                                    QFile::encodeName(folder->path()).toStdString()};
+        ASSERT_EQ(customset::makeCustom(arguments, out, err, ops), 0) << err.str();
+        const QImage square = customset::squareOf(file);
 
         // A hand deal of the picture board with the custom set: every piece in its own cell.
         form1->rgtype->setItemIndex(1);
@@ -67,7 +69,7 @@ TEST_F(CustomSetGame, PlaysTheSetMadeFromAPictureOfAnyShape)
                     << "piece " << k << " at " << at.x() << "," << at.y();
         }
         EXPECT_FALSE(shown("Image16"));
-        const QImage preview = customset::halve(square);
+        const QImage preview = customset::previewOf(square);
         for (const QPoint at : {QPoint(0, 0), QPoint(99, 0), QPoint(40, 77), QPoint(99, 99)})
             EXPECT_EQ(pixelOf("Image17", at.x(), at.y()), preview.pixel(at) & 0xffffff);
 

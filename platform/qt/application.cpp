@@ -14,6 +14,7 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
+#include "platform/backend_hooks.h"
 #include "platform/form.h"
 #include "platform/qt/widgets.h"
 #include "platform/report_text.h"
@@ -170,17 +171,16 @@ private:
     }
 };
 
-void showStopBox(const std::string& caption, const std::string& text)
-{
-    QMessageBox box(QMessageBox::Critical, detail::toQt(caption), detail::toQt(text), QMessageBox::Ok,
-                    QApplication::activeWindow());
-    box.setTextFormat(Qt::PlainText);  // a file name may hold '<'
-    box.exec();
-}
-
 }  // namespace
 
 namespace detail {
+
+void showStopBox(const std::string& caption, const std::string& text)
+{
+    QMessageBox box(QMessageBox::Critical, toQt(caption), toQt(text), QMessageBox::Ok, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);  // a file name may hold '<'
+    box.exec();
+}
 
 class ApplicationImpl {
 public:
@@ -237,11 +237,6 @@ void Application::setTitle(const std::string& title)
         form->formImpl().setIconName(detail::toQt(title));
 }
 
-std::string Application::title() const
-{
-    return m_title;
-}
-
 namespace {
 
 // A picture enlarged a whole number of times, each pixel a square of pixels.
@@ -278,38 +273,11 @@ void Application::setIcon(const std::vector<Picture>& images)
     QApplication::setWindowIcon(detail::fixedIcon(pixmaps));
 }
 
-TForm* Application::mainForm() const
-{
-    return m_forms.empty() ? nullptr : m_forms.front().get();
-}
-
 int Application::run()
 {
     if (TForm* form = mainForm())
         form->show();
     return QApplication::exec();
-}
-
-void Application::dispatch(const std::function<void()>& handler)
-{
-    try {
-        handler();
-    } catch (const Exception& e) {
-        showException(e);
-    } catch (const std::exception& e) {
-        // Not ours, but an exception leaving a Qt slot is undefined behaviour: report it the same way.
-        showStopBox(m_title, reportText(e.what()));
-    }
-}
-
-void Application::showException(const Exception& e)
-{
-    showStopBox(m_title, reportText(e.what()));
-}
-
-void Application::adopt(std::unique_ptr<TForm> form)
-{
-    m_forms.push_back(std::move(form));
 }
 
 int startupFailure(const Exception& e)
@@ -320,7 +288,7 @@ int startupFailure(const Exception& e)
     const auto address = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
 #endif
     const QString module = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    showStopBox("Application Error", startupFailureText(e, detail::toUtf8(module), address));
+    detail::showStopBox("Application Error", startupFailureText(e, detail::toUtf8(module), address));
     return 1;
 }
 

@@ -66,13 +66,13 @@ public:
             m_worker.join();
     }
 
-    void play(PlayerDevice& sound)
+    void play(MixedSound& sound)
     {
         std::lock_guard lock(m_mutex);
         const Clock::time_point now = Clock::now();
         if (m_state == State::Silent && now >= m_quietAt && now >= m_retryAt) {
             // Long quiet: the next sound tries for an output again, it may have come.
-            for (PlayerDevice* each : m_sounds)
+            for (MixedSound* each : m_sounds)
                 advanceSilently(*each, now);
             m_state = State::Closed;
         }
@@ -97,14 +97,14 @@ public:
         }
     }
 
-    bool playing(PlayerDevice& sound)
+    bool playing(MixedSound& sound)
     {
         std::lock_guard lock(m_mutex);
         advanceSilently(sound, Clock::now());
         return sound.m_running;
     }
 
-    void remove(PlayerDevice& sound)
+    void remove(MixedSound& sound)
     {
         std::lock_guard lock(m_mutex);
         std::erase(m_sounds, &sound);
@@ -152,7 +152,7 @@ private:
                     // The sounds waited for the output; from here the clock plays them.
                     const Clock::time_point now = Clock::now();
                     m_retryAt = now + kRetryAfter;
-                    for (PlayerDevice* sound : m_sounds) {
+                    for (MixedSound* sound : m_sounds) {
                         sound->m_startedAt = now;
                         sound->m_startedFrom = sound->m_position;
                     }
@@ -178,7 +178,7 @@ private:
     bool lingeredOut()
     {
         const Clock::time_point now = Clock::now();
-        for (const PlayerDevice* sound : m_sounds)
+        for (const MixedSound* sound : m_sounds)
             if (sound->m_running)
                 m_quietAt = std::max(m_quietAt, now + lengthOf(sound->m_samples.size() - sound->m_position) + m_linger);
         return now >= m_quietAt;
@@ -230,7 +230,7 @@ private:
         std::fill(out, out + wanted, 0.0f);
         std::lock_guard lock(output.m_mutex);
         int mixed = 0;
-        for (PlayerDevice* sound : output.m_sounds) {
+        for (MixedSound* sound : output.m_sounds) {
             if (!sound->m_running)
                 continue;
             const std::size_t n = std::min(wanted, sound->m_samples.size() - sound->m_position);
@@ -246,7 +246,7 @@ private:
     }
 
     // Locked. Without an output the position follows the clock.
-    void advanceSilently(PlayerDevice& sound, Clock::time_point now)
+    void advanceSilently(MixedSound& sound, Clock::time_point now)
     {
         if (m_state != State::Silent || !sound.m_running)
             return;
@@ -258,7 +258,7 @@ private:
 
     bool anyRunning() const
     {
-        return std::any_of(m_sounds.begin(), m_sounds.end(), [](const PlayerDevice* s) { return s->m_running; });
+        return std::any_of(m_sounds.begin(), m_sounds.end(), [](const MixedSound* s) { return s->m_running; });
     }
 
     std::mutex m_mutex;
@@ -268,7 +268,7 @@ private:
     bool m_quitting = false;
     bool m_held = false;
     std::chrono::milliseconds m_linger = kLinger;
-    std::vector<PlayerDevice*> m_sounds;  // those played since they were opened
+    std::vector<MixedSound*> m_sounds;  // those played since they were opened
     Clock::time_point m_quietAt;          // the end of the last sound, and the linger after it
     Clock::time_point m_retryAt;          // when a failed output may be tried again
     // The worker's alone.
@@ -276,23 +276,28 @@ private:
     SDL_AudioDeviceID m_device = 0;
 };
 
-PlayerDevice::PlayerDevice(std::vector<float> samples) : m_samples(std::move(samples)) {}
+MixedSound::MixedSound(std::vector<float> samples) : m_samples(std::move(samples)) {}
 
-PlayerDevice::~PlayerDevice()
+MixedSound::~MixedSound()
 {
     if (m_listed)
         AudioOutput::instance().remove(*this);
 }
 
-void PlayerDevice::play()
+void MixedSound::play()
 {
     AudioOutput::instance().play(*this);
 }
 
 // m_listed changes only in the player's own calls.
-bool PlayerDevice::playing()
+bool MixedSound::playing()
 {
     return m_listed && AudioOutput::instance().playing(*this);
+}
+
+std::unique_ptr<PlayerDevice> openPlayerDevice(const std::string&, std::vector<float> samples)
+{
+    return std::make_unique<MixedSound>(std::move(samples));
 }
 
 void setOutputLingerForTesting(std::chrono::milliseconds linger)

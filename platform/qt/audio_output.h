@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "platform/backend_hooks.h"
+
 namespace platform::detail {
 
 class AudioOutput;
@@ -13,17 +15,13 @@ class AudioOutput;
 // An open file's sound, interleaved at kOutputRate and kOutputChannels, and how far
 // it has played. Its output is started by the first play, on another thread, so a play
 // returns at once; the sound then starts as soon as the output is there, from its start.
-class PlayerDevice {
+class MixedSound final : public PlayerDevice {
 public:
-    explicit PlayerDevice(std::vector<float> samples);
-    ~PlayerDevice();  // stops the sound
-    PlayerDevice(const PlayerDevice&) = delete;
-    PlayerDevice& operator=(const PlayerDevice&) = delete;
+    explicit MixedSound(std::vector<float> samples);
+    ~MixedSound() override;  // stops the sound
 
-    // From the current position, or from the start when the last playback reached the
-    // end; a sound still playing goes on.
-    void play();
-    bool playing();
+    void play() override;
+    bool playing() override;
 
 private:
     friend class AudioOutput;

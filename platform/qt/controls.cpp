@@ -7,8 +7,6 @@
 #include <QButtonGroup>
 #include <QEvent>
 #include <QGroupBox>
-#include <QIconEngine>
-#include <QStyleOption>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -414,134 +412,7 @@ QIcon checkMarkGlyph()
     return fixedIcon({pixmap});
 }
 
-class FixedIconEngine final : public QIconEngine {
-public:
-    explicit FixedIconEngine(QList<QPixmap> pixmaps) : m_pixmaps(std::move(pixmaps)) {}
-
-    QIconEngine* clone() const override { return new FixedIconEngine(m_pixmaps); }
-    QString key() const override { return QStringLiteral("sdvFixed"); }
-    bool isNull() override { return m_pixmaps.isEmpty(); }
-
-    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
-    {
-        QList<QSize> sizes;
-        for (const QPixmap& pixmap : m_pixmaps)
-            sizes.append(pixmap.size());
-        return sizes;
-    }
-    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
-    {
-        const QPixmap* chosen = nearest(size);
-        return chosen ? fitted(chosen->size(), size) : QSize();
-    }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override
-    {
-        const QPixmap* chosen = nearest(size);
-        if (!chosen)
-            return {};
-        QPixmap pixmap = *chosen;
-        const QSize fit = fitted(pixmap.size(), size);
-        if (fit != pixmap.size())
-            pixmap = pixmap.scaled(fit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        if (mode == QIcon::Disabled || mode == QIcon::Selected) {
-            QStyleOption option;
-            option.palette = QGuiApplication::palette();
-            pixmap = QApplication::style()->generatedIconPixmap(mode, pixmap, &option);
-        }
-        return pixmap;
-    }
-    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal) override
-    {
-        return pixmap(size, mode, state);
-    }
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
-    {
-        const QPixmap drawn = pixmap(rect.size(), mode, state);
-        const QSize size = drawn.size();
-        painter->drawPixmap(QRect(rect.topLeft() + QPoint((rect.width() - size.width()) / 2,
-                                                          (rect.height() - size.height()) / 2),
-                                  size),
-                            drawn);
-    }
-
-private:
-    // The smallest that covers the size, or else the largest.
-    const QPixmap* nearest(const QSize& size) const
-    {
-        const QPixmap* chosen = nullptr;
-        for (const QPixmap& pixmap : m_pixmaps) {
-            const bool covers = pixmap.width() >= size.width() && pixmap.height() >= size.height();
-            const bool chosenCovers = chosen && chosen->width() >= size.width() && chosen->height() >= size.height();
-            const qint64 area = qint64(pixmap.width()) * pixmap.height();
-            const qint64 chosenArea = chosen ? qint64(chosen->width()) * chosen->height() : 0;
-            if (!chosen || (covers && (!chosenCovers || area < chosenArea)) || (!covers && !chosenCovers && area > chosenArea))
-                chosen = &pixmap;
-        }
-        return chosen;
-    }
-    static QSize fitted(const QSize& actual, const QSize& wanted)
-    {
-        if (actual.width() <= wanted.width() && actual.height() <= wanted.height())
-            return actual;
-        return actual.scaled(wanted, Qt::KeepAspectRatio);
-    }
-
-    QList<QPixmap> m_pixmaps;
-};
-
 }  // namespace
-
-QString toQt(std::string_view utf8)
-{
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
-std::string toUtf8(const QString& text)
-{
-    return text.toStdString();
-}
-
-QColor toQt(Color color)
-{
-    return QColor(color.red, color.green, color.blue);
-}
-
-QIcon fixedIcon(const QList<QPixmap>& pixmaps)
-{
-    return QIcon(new FixedIconEngine(pixmaps));
-}
-
-QImage toDrawable(const std::shared_ptr<const Picture>& source)
-{
-    if (!source || source->empty())
-        return {};
-    const Picture& picture = *source;
-    std::uint32_t common = ~0u;  // the bits every pixel has
-    for (const std::uint32_t pixel : picture.pixels)
-        common &= pixel;
-    if ((common >> 24) == 0xff) {
-        // Opaque pixels are RGB32's own: the image reads them where they are.
-        using Keeper = std::shared_ptr<const Picture>;
-        return QImage(reinterpret_cast<const uchar*>(picture.pixels.data()), picture.width, picture.height,
-                      static_cast<qsizetype>(picture.width) * 4, QImage::Format_RGB32,
-                      [](void* keeper) { delete static_cast<Keeper*>(keeper); }, new Keeper(source));
-    }
-    QImage image(picture.width, picture.height, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < picture.height; ++y)
-        std::transform(picture.row(y), picture.row(y) + picture.width, reinterpret_cast<std::uint32_t*>(image.scanLine(y)),
-                       [](std::uint32_t argb) { return qPremultiply(QRgb(argb)); });
-    return image;
-}
-
-QImage toQImage(const Picture& picture)
-{
-    if (picture.empty())
-        return {};
-    QImage image(picture.width, picture.height, QImage::Format_ARGB32);
-    for (int y = 0; y < picture.height; ++y)
-        std::copy_n(picture.row(y), picture.width, reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
-    return image;
-}
 
 void applyFont(QWidget* widget, const Font& font)
 {

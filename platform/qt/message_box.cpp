@@ -12,10 +12,6 @@ namespace platform {
 
 namespace {
 
-constexpr std::int32_t kYes = 6;
-constexpr std::int32_t kNo = 7;
-constexpr std::int32_t kClosed = 2;
-
 // QMessageBox answers a close as if its escape button were pressed.
 class ConfirmBox : public QMessageBox {
 public:
@@ -42,8 +38,8 @@ std::int32_t confirmYesNo(std::string_view text)
     box.setEscapeButton(no);
     box.exec();
     if (box.closedByTitleBar)
-        return kClosed;
-    return box.clickedButton() == yes ? kYes : kNo;
+        return kAnswerClosed;
+    return box.clickedButton() == yes ? kAnswerYes : kAnswerNo;
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 
 #include <emscripten.h>
 
+#include "platform/backend_hooks.h"
 #include "platform/form.h"
 #include "platform/message_box.h"
 #include "platform/report_text.h"
@@ -32,10 +33,6 @@ namespace platform {
 namespace {
 
 Application* g_instance = nullptr;
-
-constexpr std::int32_t kYes = 6;
-constexpr std::int32_t kNo = 7;
-constexpr std::int32_t kClosed = 2;
 
 }  // namespace
 
@@ -73,11 +70,6 @@ void Application::setTitle(const std::string& title)
     sdv_js_set_title(title.c_str());
 }
 
-std::string Application::title() const
-{
-    return m_title;
-}
-
 // The caption bars show the 16-pixel picture, the page's own icon the largest.
 void Application::setIcon(const std::vector<Picture>& images)
 {
@@ -87,11 +79,6 @@ void Application::setIcon(const std::vector<Picture>& images)
         const std::vector<unsigned char> bytes = detail::rgbaBytes(image);
         sdv_js_set_icon(bytes.data(), image.width, image.height);
     }
-}
-
-TForm* Application::mainForm() const
-{
-    return m_forms.empty() ? nullptr : m_forms.front().get();
 }
 
 // The page's own event loop runs the game from here on: main returns into it, leaving
@@ -105,39 +92,20 @@ int Application::run()
     return 0;
 }
 
-void Application::dispatch(const std::function<void()>& handler)
-{
-    try {
-        handler();
-    } catch (const Exception& e) {
-        showException(e);
-    } catch (const std::exception& e) {
-        detail::showStopBox(m_title, reportText(e.what()));
-    }
-}
-
-void Application::showException(const Exception& e)
-{
-    detail::showStopBox(m_title, reportText(e.what()));
-}
-
-void Application::adopt(std::unique_ptr<TForm> form)
-{
-    m_forms.push_back(std::move(form));
-}
-
 int startupFailure(const Exception& e)
 {
-    const auto address = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
+    // WebAssembly gives no return address; the failure's place is this function's entry
+    // in the program's function table.
+    const auto address = reinterpret_cast<std::uintptr_t>(&startupFailure);
+    sdv_js_failed();  // the page says so under the report
     detail::showStopBox("Application Error", startupFailureText(e, "sdvigayki.wasm", address));
-    sdv_js_failed();
     return 1;
 }
 
 std::int32_t confirmYesNo(std::string_view text)
 {
     const int answer = sdv_js_message_box("confirm", "Confirm", std::string(text).c_str());
-    return answer == kYes || answer == kNo ? answer : kClosed;
+    return answer == kAnswerYes || answer == kAnswerNo ? answer : kAnswerClosed;
 }
 
 // --- TTimer -------------------------------------------------------------------

@@ -12,6 +12,7 @@
 EM_JS(void, sdv_js_form, (int element, const char* name, const char* caption, int width, int height, bool dialog,
                           int color, int closeHandler),
       { SDV.form(element, UTF8ToString(name), UTF8ToString(caption), width, height, dialog, color, closeHandler); });
+EM_JS(void, sdv_js_remove_form, (int element), { SDV.removeForm(element); });
 EM_JS(bool, sdv_js_show_form, (int element), { return SDV.showForm(element); });
 EM_JS(void, sdv_js_hide_form, (int element), { SDV.hideForm(element); });
 EM_JS(void, sdv_js_close_form, (int element, bool main), { SDV.closeForm(element, main); });
@@ -46,7 +47,10 @@ TForm::TForm(const FormSpec& spec) : m_impl(std::make_unique<detail::FormImpl>()
                          colorValue(spec.font.color));
 }
 
-TForm::~TForm() = default;
+TForm::~TForm()
+{
+    sdv_js_remove_form(m_impl->element);
+}
 
 detail::ContainerImpl& TForm::containerImpl() const
 {

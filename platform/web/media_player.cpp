@@ -1,12 +1,7 @@
-// The media player: a decoded WAV handed to the page's Web Audio graph as a buffer.
-#include "platform/media_player.h"
-
+// The media player's device: a decoded WAV handed to the page's Web Audio graph as a buffer.
 #include <emscripten.h>
 
-#include <vector>
-
-#include "platform/exception.h"
-#include "platform/sound_file.h"
+#include "platform/backend_hooks.h"
 #include "platform/wav_decoder.h"
 #include "platform/web/web.h"
 
@@ -18,68 +13,32 @@ EM_JS(void, sdv_js_sound_close, (int element), { SDV.soundClose(element); });
 EM_JS(void, sdv_js_sound_play, (int element), { SDV.soundPlay(element); });
 EM_JS(bool, sdv_js_sound_playing, (int element), { return SDV.soundPlaying(element); });
 
-namespace platform {
+namespace platform::detail {
 
-namespace detail {
+namespace {
 
 // The sound as the page holds it; closing it stops it.
-class PlayerDevice {
+class PageSound final : public PlayerDevice {
 public:
-    PlayerDevice(const std::string& name, const std::vector<float>& samples) : element(newElement())
+    PageSound(const std::string& name, const std::vector<float>& samples) : m_element(newElement())
     {
         const int frames = static_cast<int>(samples.size() / kOutputChannels);
-        sdv_js_sound_open(element, name.c_str(), samples.data(), frames, kOutputChannels, kOutputRate);
+        sdv_js_sound_open(m_element, name.c_str(), samples.data(), frames, kOutputChannels, kOutputRate);
     }
-    ~PlayerDevice() { sdv_js_sound_close(element); }
-    PlayerDevice(const PlayerDevice&) = delete;
-    PlayerDevice& operator=(const PlayerDevice&) = delete;
+    ~PageSound() override { sdv_js_sound_close(m_element); }
 
-    const int element;
+    void play() override { sdv_js_sound_play(m_element); }
+    bool playing() override { return sdv_js_sound_playing(m_element); }
+
+private:
+    const int m_element;
 };
 
-}  // namespace detail
+}  // namespace
 
-TMediaPlayer::TMediaPlayer() = default;
-
-TMediaPlayer::~TMediaPlayer() = default;
-
-std::string TMediaPlayer::fileName() const
+std::unique_ptr<PlayerDevice> openPlayerDevice(const std::string& fileName, std::vector<float> samples)
 {
-    return m_fileName;
+    return std::make_unique<PageSound>(fileName, samples);
 }
 
-void TMediaPlayer::setFileName(std::string_view name)
-{
-    m_fileName = name;
-}
-
-void TMediaPlayer::open()
-{
-    close();
-    const std::vector<float> samples = detail::readSoundFile(m_fileName);
-    m_device = std::make_unique<detail::PlayerDevice>(m_fileName, samples);
-}
-
-void TMediaPlayer::close()
-{
-    m_device.reset();
-}
-
-void TMediaPlayer::play()
-{
-    if (!m_device)
-        throw EMCIDeviceError(detail::kNoDeviceOpen);
-    sdv_js_sound_play(m_device->element);
-}
-
-bool TMediaPlayer::isOpen() const
-{
-    return m_device != nullptr;
-}
-
-bool TMediaPlayer::playing() const
-{
-    return m_device && sdv_js_sound_playing(m_device->element);
-}
-
-}  // namespace platform
+}  // namespace platform::detail

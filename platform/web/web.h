@@ -80,7 +80,4 @@ public:
 // The pixels as the page's canvases take them: bytes R, G, B, A row by row.
 std::vector<unsigned char> rgbaBytes(const Picture& picture);
 
-// Shows a stop box with one OK and waits until it is answered.
-void showStopBox(const std::string& caption, const std::string& text);
-
 }  // namespace platform::detail

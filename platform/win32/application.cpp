@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/backend_hooks.h"
 #include "platform/form.h"
 #include "platform/report_text.h"
 #include "platform/win32/backend.h"
@@ -412,6 +413,11 @@ void showStopBox(HWND owner, const std::string& caption, const std::string& text
     MessageBoxW(owner, widen(text).c_str(), widen(caption).c_str(), MB_OK | MB_ICONSTOP);
 }
 
+void showStopBox(const std::string& caption, const std::string& text)
+{
+    showStopBox(boxOwner(), caption, text);
+}
+
 }  // namespace detail
 
 namespace {
@@ -442,21 +448,11 @@ void Application::setTitle(const std::string& title)
     m_impl->setTitle(title);
 }
 
-std::string Application::title() const
-{
-    return m_title;
-}
-
 void Application::setIcon(const std::vector<Picture>& images)
 {
     const Picture* big = detail::closestTo(images, GetSystemMetrics(SM_CXICON));
     const Picture* small = detail::closestTo(images, GetSystemMetrics(SM_CXSMICON));
     m_impl->setIcons(big ? detail::iconFrom(*big) : nullptr, small ? detail::iconFrom(*small) : nullptr);
-}
-
-TForm* Application::mainForm() const
-{
-    return m_forms.empty() ? nullptr : m_forms.front().get();
 }
 
 int Application::run()
@@ -466,28 +462,6 @@ int Application::run()
         form->show();
     }
     return m_impl->run();
-}
-
-void Application::dispatch(const std::function<void()>& handler)
-{
-    try {
-        handler();
-    } catch (const Exception& e) {
-        showException(e);
-    } catch (const std::exception& e) {
-        // Not ours, but it must not cross the window procedure: reported the same way.
-        detail::showStopBox(detail::boxOwner(), m_title, reportText(e.what()));
-    }
-}
-
-void Application::showException(const Exception& e)
-{
-    detail::showStopBox(detail::boxOwner(), m_title, reportText(e.what()));
-}
-
-void Application::adopt(std::unique_ptr<TForm> form)
-{
-    m_forms.push_back(std::move(form));
 }
 
 int startupFailure(const Exception& e)

@@ -1,12 +1,9 @@
-// The media player over winmm's wave output: the decoded WAV in memory as 16-bit
+// The media player's device over winmm's wave output: the decoded WAV in memory as 16-bit
 // stereo PCM, written to the device in one buffer from the current position.
-#include "platform/media_player.h"
-
 #include <algorithm>
 #include <cmath>
 
-#include "platform/exception.h"
-#include "platform/sound_file.h"
+#include "platform/backend_hooks.h"
 #include "platform/wav_decoder.h"
 #include "platform/win32/backend.h"
 
@@ -33,13 +30,13 @@ std::vector<std::int16_t> toPcm16(const std::vector<float>& samples)
 
 }  // namespace
 
-class PlayerDevice {
+class WaveOutSound final : public PlayerDevice {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit PlayerDevice(const std::vector<float>& samples) : m_pcm(toPcm16(samples)) {}
+    explicit WaveOutSound(const std::vector<float>& samples) : m_pcm(toPcm16(samples)) {}
 
-    ~PlayerDevice()
+    ~WaveOutSound() override
     {
         if (ApplicationImpl* app = ApplicationImpl::current()) {
             app->cancel(m_opener);
@@ -48,10 +45,7 @@ public:
         closeOutput();
     }
 
-    PlayerDevice(const PlayerDevice&) = delete;
-    PlayerDevice& operator=(const PlayerDevice&) = delete;
-
-    void play()
+    void play() override
     {
         update();
         if (m_running)
@@ -79,7 +73,7 @@ public:
         lingerAfterSound();
     }
 
-    bool playing()
+    bool playing() override
     {
         update();
         return m_running;
@@ -199,48 +193,11 @@ private:
     ApplicationImpl::CallbackId m_linger = 0;
 };
 
+std::unique_ptr<PlayerDevice> openPlayerDevice(const std::string&, std::vector<float> samples)
+{
+    return std::make_unique<WaveOutSound>(samples);
+}
+
 }  // namespace detail
-
-TMediaPlayer::TMediaPlayer() = default;
-
-TMediaPlayer::~TMediaPlayer() = default;
-
-std::string TMediaPlayer::fileName() const
-{
-    return m_fileName;
-}
-
-void TMediaPlayer::setFileName(std::string_view name)
-{
-    m_fileName = std::string(name);
-}
-
-void TMediaPlayer::open()
-{
-    close();
-    m_device = std::make_unique<detail::PlayerDevice>(detail::readSoundFile(m_fileName));
-}
-
-void TMediaPlayer::close()
-{
-    m_device.reset();
-}
-
-void TMediaPlayer::play()
-{
-    if (!m_device)
-        throw EMCIDeviceError(detail::kNoDeviceOpen);
-    m_device->play();
-}
-
-bool TMediaPlayer::isOpen() const
-{
-    return m_device != nullptr;
-}
-
-bool TMediaPlayer::playing() const
-{
-    return m_device != nullptr && m_device->playing();
-}
 
 }  // namespace platform

@@ -10,10 +10,6 @@ namespace platform {
 
 namespace {
 
-constexpr std::int32_t kYes = 6;
-constexpr std::int32_t kNo = 7;
-constexpr std::int32_t kClosed = 2;
-
 // The ids the system's message boxes give their text and icon.
 constexpr int kTextId = 0xffff;
 constexpr int kIconId = 20;
@@ -118,17 +114,17 @@ INT_PTR CALLBACK confirmProc(HWND box, UINT message, WPARAM wParam, LPARAM lPara
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDYES:
-            EndDialog(box, kYes);
+            EndDialog(box, kAnswerYes);
             return TRUE;
         case IDNO:
         case IDCANCEL:  // Esc
-            EndDialog(box, kNo);
+            EndDialog(box, kAnswerNo);
             return TRUE;
         default:
             return FALSE;
         }
     case WM_CLOSE:  // the title bar's close button, or Alt+F4
-        EndDialog(box, kClosed);
+        EndDialog(box, kAnswerClosed);
         return TRUE;
     default:
         return FALSE;
@@ -147,7 +143,7 @@ std::int32_t confirmYesNo(std::string_view text)
     detail::ModalScope scope(owner);
     const INT_PTR answer = DialogBoxIndirectParamW(detail::moduleInstance(), &empty.dialog, owner, &confirmProc,
                                                    reinterpret_cast<LPARAM>(&question));
-    return answer == kYes || answer == kNo ? static_cast<std::int32_t>(answer) : kClosed;
+    return answer == kAnswerYes || answer == kAnswerNo ? static_cast<std::int32_t>(answer) : kAnswerClosed;
 }
 
 }  // namespace platform

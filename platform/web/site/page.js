@@ -295,6 +295,7 @@
     else icon.hidden = true;
     const label = newNode('span', 'caption-text', bar);
     label.textContent = text;
+    label.dataset.name = 'caption';
     const row = newNode('span', 'caption-buttons', bar);
     for (const [kind, name, action] of buttons) {
       const b = newNode('button', 'caption-button ' + kind, row);
@@ -382,7 +383,7 @@
     client.style.width = width + 'px';
     client.style.height = height + 'px';
     client.style.background = cssColor(color);
-    client.dataset.name = name;
+    client.dataset.client = '';
     form.node = client;
     form.form = form;
     form.font = { face: 'MS Sans Serif', height: 10, bold: false, italic: false, color: 0 };
@@ -422,6 +423,15 @@
     }
     markDefault(form);
     return wasHidden;
+  };
+
+  SDV.removeForm = function (element) {
+    const form = elements.get(element);
+    if (!form) return;
+    form.win.remove();
+    for (const sub of form.menu ? form.menu.submenus : []) sub.list.remove();
+    elements.delete(element);
+    if (activeForm === form) activeForm = null;
   };
 
   SDV.hideForm = function (element) {
@@ -875,7 +885,7 @@
     const letter = setMnemonicText(text, caption);
     const shortcut = newNode('span', 'menu-shortcut', row);
     if (KEYS[key]) {
-      shortcut.textContent = KEYS[key];
+      shortcut.dataset.shortcut = KEYS[key];
       row.setAttribute('aria-keyshortcuts', KEYS[key]);
     }
     const item = { kind: 'item', element, name, node: row, letter, handler, sub };
@@ -1015,7 +1025,7 @@
       const overlay = newNode('div', 'modal-overlay', document.body);
       const win = newNode('div', 'window box', overlay);
       win.dataset.form = kind === 'confirm' ? 'Confirm' : 'ErrorBox';
-      win.setAttribute('role', 'alertdialog');
+      win.setAttribute('role', 'dialog');
       win.setAttribute('aria-modal', 'true');
       win.setAttribute('aria-label', caption);
       win.tabIndex = -1;
@@ -1038,10 +1048,14 @@
       };
       captionBar(win, caption, [['close', 'Закрыть', () => finish(closed)]]);
       const body = newNode('div', 'box-body', win);
-      body.append(boxIcon(kind === 'confirm' ? 'question' : 'stop'));
+      const icon = boxIcon(kind === 'confirm' ? 'question' : 'stop');
+      icon.dataset.icon = kind === 'confirm' ? 'question' : 'stop';
+      icon.setAttribute('role', 'img');
+      icon.setAttribute('aria-label', kind === 'confirm' ? 'Вопрос' : 'Ошибка');
+      body.append(icon);
       const message = newNode('div', 'box-text', body);
       message.textContent = text;
-      message.dataset.name = 'Text';
+      message.dataset.name = 'message';
       const row = newNode('div', 'box-buttons', win);
       const buttons = answers.map(([label, value, name]) => {
         const b = newNode('button', 'push', row);
@@ -1233,8 +1247,175 @@
   SDV.failed = function () {
     running = false;
     document.body.dataset.state = 'failed';
+    document.body.dataset.startupFailed = '';
     showNotice('Игра не запустилась.', 'Попробовать снова', () => location.reload());
   };
+
+  // --- The player's own picture set ---------------------------------------------------------
+
+  // The set's files live in the page's file system, where the game reads them by name,
+  // and in this browser's IndexedDB, from where they are put back at each start.
+  const SET_NAMES = [];
+  for (let k = 1; k <= 15; ++k) SET_NAMES.push('custom' + k + '.bmp');
+  SET_NAMES.push('customall.bmp');
+  const DECODE_LIMIT = 1 << 30; // bytes a decoded picture may take
+  const WORKING_SIDE = 4096; // the square is handed over at most this large
+
+  function database() {
+    return new Promise((resolve, reject) => {
+      if (!window.indexedDB) return reject(new Error('no IndexedDB'));
+      const request = indexedDB.open('sdvigayki', 1);
+      request.onupgradeneeded = () => request.result.createObjectStore('files');
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+  }
+
+  async function storedFiles() {
+    const db = await database();
+    return new Promise((resolve, reject) => {
+      const files = {};
+      const store = db.transaction('files').objectStore('files');
+      const request = store.openCursor();
+      request.onsuccess = () => {
+        const cursor = request.result;
+        if (!cursor) return resolve(files);
+        files[cursor.key] = cursor.value;
+        cursor.continue();
+      };
+      request.onerror = () => reject(request.error);
+    });
+  }
+
+  async function storeFiles(files) {
+    const db = await database();
+    return new Promise((resolve, reject) => {
+      const transaction = db.transaction('files', 'readwrite');
+      const store = transaction.objectStore('files');
+      for (const [name, bytes] of Object.entries(files)) store.put(bytes, name);
+      transaction.oncomplete = () => resolve();
+      transaction.onerror = () => reject(transaction.error);
+    });
+  }
+
+  // The picture's size from its header, where the format is one of the usual; null otherwise.
+  function headerSize(bytes) {
+    const v = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    if (bytes.length >= 24 && v.getUint32(0) === 0x89504e47) return { format: 'png', width: v.getUint32(16), height: v.getUint32(20) };
+    if (bytes.length >= 4 && bytes[0] === 0xff && bytes[1] === 0xd8) {
+      for (let at = 2; at + 9 < bytes.length; ) {
+        if (bytes[at] !== 0xff) return { format: 'jpeg', width: 0, height: 0 };
+        const marker = bytes[at + 1];
+        if (marker >= 0xc0 && marker <= 0xcf && marker !== 0xc4 && marker !== 0xc8 && marker !== 0xcc)
+          return { format: 'jpeg', width: v.getUint16(at + 7), height: v.getUint16(at + 5) };
+        at += 2 + v.getUint16(at + 2);
+      }
+      return { format: 'jpeg', width: 0, height: 0 };
+    }
+    if (bytes.length >= 10 && bytes[0] === 0x47 && bytes[1] === 0x49 && bytes[2] === 0x46)
+      return { format: 'gif', width: v.getUint16(6, true), height: v.getUint16(8, true) };
+    if (bytes.length >= 26 && bytes[0] === 0x42 && bytes[1] === 0x4d)
+      return { format: 'bmp', width: Math.abs(v.getInt32(18, true)), height: Math.abs(v.getInt32(22, true)) };
+    return null;
+  }
+
+  // Whether a PNG or JPEG ends where its data says it does.
+  function cutShort(format, bytes) {
+    if (format === 'png') {
+      const tail = String.fromCharCode(...bytes.subarray(Math.max(0, bytes.length - 8), bytes.length - 4));
+      return tail !== 'IEND';
+    }
+    if (format === 'jpeg') {
+      // Its end-of-image marker; what follows it is not the picture's.
+      for (let at = bytes.length - 2; at >= 2; --at) if (bytes[at] === 0xff && bytes[at + 1] === 0xd9) return false;
+      return true;
+    }
+    return false;
+  }
+
+  // Makes the set from the chosen file; returns "" or the refusal.
+  async function makeCustomSet(file) {
+    const name = file.name;
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    const header = headerSize(bytes);
+    const notAPicture = '«' + name + '» — не рисунок в формате, который читает браузер (JPEG, PNG, GIF, BMP, WebP …)';
+    if (header && header.width && header.height) {
+      const size = header.width + ' × ' + header.height;
+      if (header.width * header.height * 4 > DECODE_LIMIT)
+        return 'рисунок «' + name + '» размером ' + size + ' пикселей слишком велик: на его чтение нужно ' +
+          Math.ceil((header.width * header.height * 4) / 1048576) + ' МиБ памяти, а эта команда берёт не больше ' +
+          (DECODE_LIMIT >> 20) + ' МиБ';
+    }
+    if (header && cutShort(header.format, bytes)) return 'рисунок «' + name + '» обрезан: файл кончается раньше рисунка';
+    let picture;
+    try {
+      picture = await createImageBitmap(new Blob([bytes]), { imageOrientation: 'from-image' });
+    } catch (e) {
+      if (!header) return notAPicture;
+      return 'рисунок «' + name + '» повреждён: его данные не читаются (' + (e && e.message ? e.message : e) + ')';
+    }
+    if (picture.width < 16 || picture.height < 16)
+      return 'рисунок «' + name + '» размером ' + picture.width + ' × ' + picture.height + ' пикселей; нужно не меньше 16 × 16';
+    // The centred square, at most WORKING_SIDE across, handed over a band of rows at a time.
+    const side = Math.min(picture.width, picture.height);
+    const working = Math.min(side, WORKING_SIDE);
+    const canvas = document.createElement('canvas');
+    canvas.width = canvas.height = working;
+    const g = canvas.getContext('2d');
+    g.imageSmoothingQuality = 'high';
+    g.drawImage(picture, (picture.width - side) / 2, (picture.height - side) / 2, side, side, 0, 0, working, working);
+    picture.close();
+    const band = Math.max(1, Math.floor((1 << 20) / (4 * working)));
+    const at = Module._malloc(4 * working * band);
+    let result;
+    try {
+      Module._sdv_custom_begin(working);
+      for (let y = 0; y < working; y += band) {
+        const rows = Math.min(band, working - y);
+        Module.HEAPU8.set(g.getImageData(0, y, working, rows).data, at);
+        Module._sdv_custom_rows(at, y, rows);
+      }
+      result = Module._sdv_custom_finish();
+    } finally {
+      Module._free(at);
+    }
+    if (result !== 0) return 'не удаётся записать набор; ничего не записано';
+    const files = {};
+    for (const n of SET_NAMES) files[n] = Module.FS.readFile('/' + n);
+    try {
+      await storeFiles(files);
+    } catch (e) {
+      return 'набор сделан, но браузер не сохранил его: ' + (e && e.message ? e.message : e);
+    }
+    return '';
+  }
+
+  const customButton = document.getElementById('custom-set');
+  const customFile = document.getElementById('custom-file');
+  const customStatus = document.getElementById('custom-status');
+  customButton.addEventListener('click', () => {
+    if (modal > 0) return;
+    customFile.value = '';
+    customFile.click();
+  });
+  customFile.addEventListener('change', async () => {
+    const file = customFile.files && customFile.files[0];
+    if (!file) return;
+    customStatus.textContent = '';
+    delete customStatus.dataset.refused;
+    customButton.disabled = true;
+    try {
+      const refusal = await makeCustomSet(file);
+      if (refusal) {
+        customStatus.dataset.refused = '';
+        customStatus.textContent = refusal.charAt(0).toUpperCase() + refusal.slice(1) + '.';
+      } else {
+        customStatus.textContent = 'Свой рисунок готов: выберите «Пользователя».';
+      }
+    } finally {
+      customButton.disabled = false;
+    }
+  });
 
   // --- The program's module ------------------------------------------------------------
 
@@ -1242,5 +1423,23 @@
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     onAbort: () => SDV.failed(),
+    // The stored set goes into the file system before the game starts.
+    preRun: [
+      () => {
+        Module.addRunDependency('custom-set');
+        storedFiles()
+          .then((files) => {
+            for (const [name, bytes] of Object.entries(files))
+              if (SET_NAMES.includes(name)) Module.FS.writeFile('/' + name, bytes);
+          })
+          .catch(() => {})
+          .finally(() => Module.removeRunDependency('custom-set'));
+      },
+      // For the tests: a function set on window before this script runs may change the
+      // file system the game starts with (remove a data file, put in a damaged one).
+      () => {
+        if (typeof window.sdvPreRun === 'function') window.sdvPreRun(Module.FS);
+      },
+    ],
   };
 })();

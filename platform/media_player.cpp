@@ -1,8 +1,10 @@
-// The media player: a decoded WAV in memory, played through the sound output.
+// The media player's front, the same on every system: the file name, opening by
+// reading and decoding the file, and the errors. The sound itself is the back end's
+// device (openPlayerDevice).
 #include "platform/media_player.h"
 
+#include "platform/backend_hooks.h"
 #include "platform/exception.h"
-#include "platform/qt/audio_output.h"
 #include "platform/sound_file.h"
 
 namespace platform {
@@ -24,7 +26,7 @@ void TMediaPlayer::setFileName(std::string_view name)
 void TMediaPlayer::open()
 {
     close();
-    m_device = std::make_unique<detail::PlayerDevice>(detail::readSoundFile(m_fileName));
+    m_device = detail::openPlayerDevice(m_fileName, detail::readSoundFile(m_fileName));
 }
 
 void TMediaPlayer::close()
@@ -46,7 +48,7 @@ bool TMediaPlayer::isOpen() const
 
 bool TMediaPlayer::playing() const
 {
-    return m_device && m_device->playing();
+    return m_device != nullptr && m_device->playing();
 }
 
 }  // namespace platform

@@ -8,7 +8,8 @@
 #   scripts/bootstrap.sh windows  cross-build the Windows game and its packages in build-win64/
 #   scripts/bootstrap.sh web    build the game for the browser: the site in build-web/site/
 #   scripts/bootstrap.sh serve  build the site and serve it on 127.0.0.1 (port SDV_PORT, 8000)
-# The test command also cross-builds for Windows and runs those tests under Wine.
+# The test command also cross-builds for Windows and runs those tests under Wine, and
+# builds the browser build, whose tests run under Node and in headless Chromium.
 # SDV_JOBS sets how many jobs build at once (default: every core).
 set -euo pipefail
 
@@ -37,8 +38,10 @@ packages=(
     # display driver loads.
     g++-mingw-w64-x86-64 nsis
     wine64 fonts-wine libxrender1 libxrandr2 libxi6 libxcursor1 libxcomposite1 libxinerama1 libxfixes3
-    # The browser build: the compiler, and the tools that make the page's fonts from fonts-wine.
-    emscripten python3-fonttools
+    # The browser build: the compiler, and the tools that make the page's fonts from fonts-wine;
+    # its tests: Chromium, which they drive headless through playwright-core (Node and npm
+    # come with the machine).
+    emscripten python3-fonttools chromium
 )
 
 install_missing() {
@@ -70,6 +73,17 @@ run_tests() {
     ctest --test-dir "$1" --output-on-failure -j "$jobs" --timeout 300
 }
 
+# playwright-core as its lock file pins it, without the browser it would download: the
+# tests drive Debian's chromium.
+install_web_test_tools() {
+    PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --prefix "$here/tests/web" --no-audit --no-fund --loglevel=error
+}
+
+# The core's and the file formats' tests compiled to WebAssembly, run under Node.
+run_web_tests() {
+    ctest --test-dir "$web" --output-on-failure -j "$jobs" --timeout 300
+}
+
 # Release, linked statically; the packages land in build-win64/packages/.
 build_windows() {
     configure_and_build "$windows" --toolchain "$here/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release
@@ -95,7 +109,7 @@ run_sanitized_tests() {
 build_web() {
     export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
     configure_and_build "$web" --toolchain /usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
-        -DCMAKE_BUILD_TYPE=MinSizeRel -DSDV_BUILD_TESTS=OFF
+        -DCMAKE_BUILD_TYPE=MinSizeRel -DSDV_BUILD_TESTS=OFF "$@"
 }
 
 case "${1:-}" in
@@ -129,8 +143,13 @@ case "${1:-}" in
         ;;
     test)
         install_missing
+        # The site first: the browser tests in build/ play it. Its tree builds the core's
+        # and the file formats' tests as well, for Node.
+        build_web -DSDV_BUILD_TESTS=ON
+        install_web_test_tools
         configure_and_build "$build" -DSDV_TEST_PACKAGE=ON
         run_tests "$build"
+        run_web_tests
         run_sanitized_tests
         build_windows
         "$here/scripts/wine_tests.sh" "$windows" -j "$jobs" --timeout 300

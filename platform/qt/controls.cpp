@@ -244,6 +244,7 @@ public:
             button->setPalette(palette);
             m_group.addButton(button, int(m_buttons.size()));
             m_buttons.push_back(button);
+            button->installEventFilter(this);
         }
         connect(&m_group, &QButtonGroup::idToggled, this, [this](int, bool checked) {
             if (checked && !m_settingIndex && onClick)
@@ -268,6 +269,20 @@ public:
     std::function<void()> onClick;
 
 protected:
+    // The items lie in one column: Left steps back as Up does, Right on as Down does.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right) {
+                QKeyEvent vertical(key->type(), key->key() == Qt::Key_Left ? Qt::Key_Up : Qt::Key_Down,
+                                   key->modifiers(), key->text(), key->isAutoRepeat(), ushort(key->count()));
+                QCoreApplication::sendEvent(watched, &vertical);
+                return true;
+            }
+        }
+        return QGroupBox::eventFilter(watched, event);
+    }
     // The caption waits for the group's first paint: reading a face's metrics loads the
     // face, and at start the groups lie under the splash, so the window's first frame
     // needs none of theirs. Until then the items are placed by the font's pixel size.

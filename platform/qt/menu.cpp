@@ -2,6 +2,8 @@
 #include "platform/menu.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalBlocker>
@@ -38,6 +40,20 @@ QKeySequence keySequence(Key key)
     }
     return {};
 }
+
+// While a menu is open the keys are the menu's: a shortcut runs no item then.
+class ShortcutsOutsideMenus final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Shortcut && qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 }  // namespace
 
@@ -97,6 +113,7 @@ TMenuItem& TMainMenu::addItem(TMenuItem& submenu, const std::string& name, const
     action->setShortcut(detail::keySequence(shortcut));
     // Menu shortcuts work whichever of the program's windows is active.
     action->setShortcutContext(Qt::ApplicationShortcut);
+    action->installEventFilter(new detail::ShortcutsOutsideMenus(action));
     action->setCheckable(true);  // shows a mark only while checked
     action->setChecked(checked);
     m_items.push_back(std::make_unique<TMenuItem>(std::make_unique<detail::MenuItemImpl>(action)));

@@ -4,9 +4,8 @@
 //   SDV_SOAK_GAMES     games per run (default 500)
 //   SDV_SOAK_SEED      the first run's seed; the others follow it (default 20240611)
 //   SDV_SOAK_PROGRESS  print a line every that many games (default: none)
-#include <QAction>
-#include <QFile>
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -14,20 +13,13 @@
 #include <random>
 #include <set>
 
-#include "platform/exception.h"
-#include "tests/window_fixture.h"
+#include "tests/game/game_test.h"
 
 namespace test {
 namespace {
 
-using Answer = ModalAnswerer::Answer;
-
-const QString kSetup = QStringLiteral("Выберите тип игры и нажмите ОК");
-const QString kSolved = QStringLiteral("Поздравляю!");
-const QString kNoDevice = QStringLiteral("No MCI device open.");
-const QString kSoundNotFound =
-    QStringLiteral("The specified file cannot be found. Make sure the path and filename are correct.");
-const QString kPrefixes[] = {"car", "reef", "custom"};
+const std::string kPrefixes[] = {"car", "reef", "custom"};
+const std::string kSets[] = {"БМВ", "Коралловый риф", "Пользователя"};
 
 int fromEnvironment(const char* name, int fallback)
 {
@@ -35,34 +27,23 @@ int fromEnvironment(const char* name, int fallback)
     return value && *value ? std::atoi(value) : fallback;
 }
 
-bool isPermutationOf1To15(std::vector<int> numbers)
+// Texts in an order that compares as a multiset.
+std::vector<std::string> sortedText(std::vector<std::string> texts)
 {
-    std::sort(numbers.begin(), numbers.end());
-    std::vector<int> expected(15);
-    std::iota(expected.begin(), expected.end(), 1);
-    return numbers == expected;
-}
-
-// Texts in a form gtest prints readably, in an order that compares as a multiset.
-std::vector<std::string> sortedText(const std::vector<QString>& texts)
-{
-    std::vector<std::string> result;
-    for (const QString& t : texts)
-        result.push_back(t.toStdString());
-    std::sort(result.begin(), result.end());
-    return result;
+    std::sort(texts.begin(), texts.end());
+    return texts;
 }
 
 // What a step is expected to show: error reports by text, and swapped-position questions.
 struct Expected {
-    std::vector<QString> reports;
+    std::vector<std::string> reports;
     int questions = 0;
     bool anyNoDevice = false;  // a stale board may or may not report a closed device
 };
 
 // What one step did, as far as the rules can see it.
 struct Snapshot {
-    std::vector<QString> captions;
+    std::vector<std::string> captions;
     std::vector<bool> buttonsShown;
     std::vector<bool> picturesShown;
     std::array<std::int32_t, 17> tileid{};
@@ -95,23 +76,19 @@ protected:
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
     bool chance(int percent) { return pick(100) < percent; }
 
-    QWidget* window() { return topLevel("Form1"); }
-
     // The control a player hits at a point of the main window, by name; empty for none of ours.
-    QString controlAt(QPoint at)
+    std::string controlAt(int x, int y)
     {
-        static const std::set<QString> kNamed = [] {
-            std::set<QString> names{"button1", "Button2", "BitBtn1", "rgtype", "rgchoice", "rgbmp"};
+        static const std::set<std::string> kNamed = [] {
+            std::set<std::string> names{"button1", "Button2", "BitBtn1", "rgtype", "rgchoice", "rgbmp"};
             for (int k = 1; k <= 16; ++k) {
-                names.insert("b" + QString::number(k));
-                names.insert("Image" + QString::number(k));
+                names.insert("b" + std::to_string(k));
+                names.insert("Image" + std::to_string(k));
             }
             return names;
         }();
-        for (QWidget* w = window()->childAt(at); w && w != window(); w = w->parentWidget())
-            if (kNamed.count(w->objectName()))
-                return w->objectName();
-        return {};
+        const std::string name = d->controlAt("Form1", x, y);
+        return kNamed.count(name) ? name : std::string();
     }
 
     Snapshot snapshot()
@@ -119,29 +96,33 @@ protected:
         Snapshot s;
         s.captions = captions();
         for (int k = 1; k <= 16; ++k) {
-            s.buttonsShown.push_back(form1->b[k]->visible());
-            s.picturesShown.push_back(form1->Image[k]->visible());
+            s.buttonsShown.push_back(shown("b" + std::to_string(k)));
+            s.picturesShown.push_back(shown("Image" + std::to_string(k)));
+            s.tileid[static_cast<std::size_t>(k)] = tileid(k);
         }
-        s.tileid = form1->game.tileid;
         return s;
     }
 
-    bool onSetupScreen() { return form1->BitBtn1->visible(); }
+    int tileid(int k) { return d->state("game.tileid[" + std::to_string(k) + "]"); }
+    bool onSetupScreen() { return shown("BitBtn1"); }
+    bool arranging() { return d->state("game.arranging") == 1; }
+    int boardKind() { return d->state("rgtype.itemIndex"); }
 
     // Runs one step, answers its boxes with a random answer and compares them with what is due.
-    void step(const std::function<void()>& action, const std::function<Expected()>& expected, const char* what)
+    template <class Action, class Due>
+    void step(Action action, Due expected, const char* what)
     {
-        static const std::pair<Answer, QString> kAnswers[] = {
-            {Answer::ButtonText, "&Yes"}, {Answer::ButtonText, "&No"}, {Answer::Escape, {}}, {Answer::CloseByTitleBar, {}}};
+        static const std::pair<BoxAnswer, const char*> kAnswers[] = {
+            {BoxAnswer::Button, "&Yes"}, {BoxAnswer::Button, "&No"}, {BoxAnswer::Escape, ""}, {BoxAnswer::TitleBarClose, ""}};
         const auto& [answer, button] = kAnswers[pick(4)];
-        m_answeredNo = (answer == Answer::ButtonText && button == "&No") || answer == Answer::Escape;
-        const std::vector<SeenBox> boxes = answering(answer, action, button);
+        m_answeredNo = (answer == BoxAnswer::Button && std::string(button) == "&No") || answer == BoxAnswer::Escape;
+        const std::vector<Box> boxes = answering(answer, action, button);
         const Expected due = expected();
         ++m_tally.steps;
 
-        std::vector<QString> reports;
+        std::vector<std::string> reports;
         int questions = 0;
-        for (const SeenBox& box : boxes) {
+        for (const Box& box : boxes) {
             if (box.title == "Confirm") {
                 ++questions;
             } else {
@@ -151,7 +132,7 @@ protected:
         }
         m_tally.reports += int(reports.size());
         m_tally.questions += questions;
-        std::vector<QString> wanted = due.reports;
+        std::vector<std::string> wanted = due.reports;
         if (due.anyNoDevice && std::count(reports.begin(), reports.end(), kNoDevice) > 0)
             wanted.push_back(kNoDevice);
         EXPECT_EQ(sortedText(reports), sortedText(wanted)) << what << " at game " << m_tally.games << ", step " << m_tally.steps;
@@ -162,65 +143,60 @@ protected:
     void checkInvariants(const char* what)
     {
         SCOPED_TRACE(testing::Message() << what << " at game " << m_tally.games << ", step " << m_tally.steps);
-        ASSERT_EQ(form1->game.soundon, m_soundon);
-        ASSERT_EQ(form1->menusounds->checked(), m_soundon == 1);
+        ASSERT_EQ(d->state("game.soundon"), m_soundon);
+        ASSERT_EQ(d->menuChecked("&Звук"), m_soundon == 1);
+        if (!d->shown("Form1", ""))
+            return;  // closed by "&Выход": it shows nothing until the game is started again
         if (onSetupScreen()) {
-            ASSERT_TRUE(form1->rgtype->visible() && form1->rgchoice->visible() && form1->rgbmp->visible());
+            ASSERT_TRUE(shown("rgtype") && shown("rgchoice") && shown("rgbmp"));
             ASSERT_EQ(text("Label1"), kSetup);
-            ASSERT_FALSE(form1->button1->visible());
-            ASSERT_FALSE(form1->Button2->visible());
-            ASSERT_EQ(form1->game.arranging, 0);
-            ASSERT_EQ(form1->rgbmp->enabled(), form1->rgtype->itemIndex() == 1);
+            ASSERT_FALSE(shown("button1"));
+            ASSERT_FALSE(shown("Button2"));
+            ASSERT_FALSE(arranging());
+            ASSERT_EQ(enabled("rgbmp"), boardKind() == 1);
             for (int k = 1; k <= 16; ++k)
-                ASSERT_FALSE(form1->b[k]->visible()) << k;
+                ASSERT_FALSE(shown("b" + std::to_string(k))) << k;
             return;
         }
-        ASSERT_FALSE(form1->rgtype->visible() || form1->rgchoice->visible() || form1->rgbmp->visible());
+        ASSERT_FALSE(shown("rgtype") || shown("rgchoice") || shown("rgbmp"));
         if (m_broken)
             return;  // a deal stopped part-way: the board is as far as it got until "Новая игра"
-        ASSERT_NE(form1->button1->visible(), form1->Button2->visible());
-        ASSERT_EQ(form1->Button2->visible(), form1->game.arranging == 1);
-        ASSERT_TRUE(text("Label1").isEmpty() || text("Label1") == kSolved) << text("Label1").toStdString();
-        if (m_board == 0) {
-            int holes = 0;
-            std::vector<int> numbers;
-            for (int k = 1; k <= 16; ++k) {
-                const QString caption = QString::fromStdString(form1->b[k]->caption());
-                ASSERT_EQ(form1->b[k]->visible(), !caption.isEmpty()) << "b" << k;
-                if (caption.isEmpty())
+        ASSERT_NE(shown("button1"), shown("Button2"));
+        ASSERT_EQ(shown("Button2"), arranging());
+        ASSERT_TRUE(text("Label1").empty() || text("Label1") == kSolved) << text("Label1");
+        int holes = 0;
+        std::vector<int> numbers;
+        for (int k = 1; k <= 16; ++k) {
+            if (m_board == 0) {
+                const std::string caption = text("b" + std::to_string(k));
+                ASSERT_EQ(shown("b" + std::to_string(k)), !caption.empty()) << "b" << k;
+                if (caption.empty())
                     ++holes;
                 else
-                    numbers.push_back(caption.toInt());
-            }
-            ASSERT_EQ(holes, 1);
-            ASSERT_TRUE(isPermutationOf1To15(numbers));
-        } else {
-            int holes = 0;
-            std::vector<int> numbers;
-            const std::vector<int> named = tiles();
-            for (int k = 1; k <= 16; ++k) {
-                if (!form1->Image[k]->visible()) {
+                    numbers.push_back(std::stoi(caption));
+            } else {
+                if (!shown("Image" + std::to_string(k))) {
                     ++holes;
                     continue;
                 }
-                numbers.push_back(form1->game.tileid[k]);
-                ASSERT_EQ(named[k - 1], form1->game.tileid[k]) << "Image" << k;
+                numbers.push_back(tileid(k));
+                ASSERT_EQ(d->tileShown(k), tileid(k)) << "Image" << k;
             }
-            ASSERT_EQ(holes, 1);
-            ASSERT_TRUE(isPermutationOf1To15(numbers));
         }
+        ASSERT_EQ(holes, 1);
+        ASSERT_TRUE(isPermutationOf1To15(numbers));
     }
 
     bool positionIs(const std::array<int, 15>& order, const Snapshot& s, bool pictures)
     {
-        for (int k = 1; k <= 15; ++k)
-            if (pictures ? s.tileid[k] != order[k - 1] : s.captions[k - 1] != QString::number(order[k - 1]))
+        for (std::size_t k = 1; k <= 15; ++k)
+            if (pictures ? s.tileid[k] != order[k - 1] : s.captions[k - 1] != std::to_string(order[k - 1]))
                 return false;
         return true;
     }
 
     // A click on cell k of either kind: the move rule, and on cell 16 the end-of-game checks.
-    Expected afterCellClick(int k, bool pictures, const Snapshot& before, bool arranging)
+    Expected afterCellClick(int k, bool pictures, const Snapshot& before, bool wasArranging)
     {
         static const std::array<int, 15> kSolvedOrder = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
         static const std::array<int, 15> kSwappedOrder = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 14};
@@ -237,7 +213,7 @@ protected:
                 if (m_answeredNo)
                     m_broken = false;
             }
-            if (!arranging && positionIs(kSolvedOrder, after, pictures)) {
+            if (!wasArranging && positionIs(kSolvedOrder, after, pictures)) {
                 ++m_tally.solved;
                 EXPECT_EQ(text("Label1"), kSolved);
                 if (m_soundon == 1) {
@@ -268,12 +244,12 @@ protected:
     Expected afterDeal(int kind, int set)
     {
         Expected e;
-        std::vector<QString> needed;
+        std::vector<std::string> needed;
         if (kind == 0) {
             needed.push_back("classall.bmp");
         } else {
             for (int k = 1; k <= 15; ++k)
-                needed.push_back(kPrefixes[set] + QString::number(k) + ".bmp");
+                needed.push_back(kPrefixes[set] + std::to_string(k) + ".bmp");
             needed.push_back(kPrefixes[set] + "all.bmp");
         }
         m_board = kind;
@@ -281,29 +257,24 @@ protected:
         if (m_broken)
             e.reports.push_back("Cannot open file " + m_missing + ".");
         else
-            EXPECT_FALSE(kind == 0 ? form1->b[16]->visible() : form1->Image[16]->visible()) << "cell 16 is the hole";
+            EXPECT_FALSE(shown(kind == 0 ? "b16" : "Image16")) << "cell 16 is the hole";
         EXPECT_FALSE(onSetupScreen());
         return e;
     }
 
     // A click at a point of the main window, expected by the control that is hit there.
-    void clickAt(QPoint at, const char* what)
+    void clickAt(int x, int y, const char* what)
     {
-        const QString name = controlAt(at);
+        const std::string name = controlAt(x, y);
         const Snapshot before = snapshot();
-        const bool arranging = form1->game.arranging == 1;
-        const int kind = form1->rgtype->itemIndex();
-        const int set = form1->rgbmp->itemIndex();
-        auto action = [&] {
-            QWidget* target = window()->childAt(at);
-            if (!target)
-                target = window();
-            QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(window(), at));
-        };
-        if (name.startsWith('b') && name != "button1") {
-            step(action, [&] { return afterCellClick(name.mid(1).toInt(), false, before, arranging); }, what);
-        } else if (name.startsWith("Image")) {
-            step(action, [&] { return afterCellClick(name.mid(5).toInt(), true, before, arranging); }, what);
+        const bool wasArranging = arranging();
+        const int kind = boardKind();
+        const int set = d->state("rgbmp.itemIndex");
+        auto action = [&] { d->clickAt("Form1", x, y); };
+        if (name.rfind("b", 0) == 0 && name != "button1") {
+            step(action, [&] { return afterCellClick(std::stoi(name.substr(1)), false, before, wasArranging); }, what);
+        } else if (name.rfind("Image", 0) == 0) {
+            step(action, [&] { return afterCellClick(std::stoi(name.substr(5)), true, before, wasArranging); }, what);
         } else if (name == "button1") {
             step(action, [&] { return afterNewGame(); }, what);
         } else if (name == "BitBtn1") {
@@ -313,23 +284,26 @@ protected:
         }
     }
 
-    QPoint centreOf(QWidget* w) { return w->mapTo(window(), w->rect().center()); }
+    void clickCentreOf(const std::string& control, const char* what)
+    {
+        const Rect r = d->place("Form1", control);
+        clickAt(r.left + r.width / 2, r.top + r.height / 2, what);
+    }
 
     void clickCell(int k, bool pictures)
     {
-        QWidget* cell = pictures ? widget("Form1", "Image" + QString::number(k)) : widget("Form1", "b" + QString::number(k));
-        const QPoint corner = cell->mapTo(window(), QPoint(0, 0));
-        clickAt(corner + QPoint(pick(50), pick(50)), "cell click");
+        const Rect cell = d->place("Form1", (pictures ? "Image" : "b") + std::to_string(k));
+        clickAt(cell.left + pick(50), cell.top + pick(50), "cell click");
     }
 
     void newGameByMenu()
     {
-        step([&] { key(Qt::Key_F2); }, [&] { return afterNewGame(); }, "F2");
+        step([&] { key(Key::F2); }, [&] { return afterNewGame(); }, "F2");
     }
 
     void toggleSound()
     {
-        step([&] { key(Qt::Key_F3); }, [&] {
+        step([&] { key(Key::F3); }, [&] {
             m_soundon = 1 - m_soundon;
             return Expected{};
         }, "F3");
@@ -337,38 +311,30 @@ protected:
 
     void infoWindow(bool about)
     {
+        const std::string form = about ? "Form2" : "Form3";
         step([&] {
-            if (about) {
-                for (QAction* action : window()->findChildren<QAction*>())
-                    if (action->text() == QStringLiteral("&О программе"))
-                        action->trigger();
-            } else {
-                key(Qt::Key_F1);
-            }
-            QWidget* info = topLevel(about ? "Form2" : "Form3");
-            EXPECT_TRUE(info->isVisible());
-            QWidget* ok = info->findChild<QWidget*>(about ? "button1" : "Button1");
-            QTest::mouseClick(ok, Qt::LeftButton);
-            EXPECT_FALSE(info->isVisible());
+            if (about)
+                d->chooseMenu("&О программе");
+            else
+                key(Key::F1);
+            EXPECT_TRUE(d->shown(form, ""));
+            d->click(form, about ? "button1" : "Button1");
+            EXPECT_FALSE(d->shown(form, ""));
         }, [] { return Expected{}; }, about ? "About" : "F1");
     }
 
     // "&Выход" closes the main window; the game is started again, as a player would.
     void exitAndRestart()
     {
-        step([&] { key(Qt::Key_F10); }, [&] {
-            EXPECT_FALSE(window()->isVisible());
+        step([&] { key(Key::F10); }, [&] {
+            EXPECT_FALSE(d->shown("Form1", ""));
             return Expected{};
         }, "F10");
-        form1.reset();
         if (m_missing == "click.wav") {
-            EXPECT_THROW(TForm1(), platform::EMCIDeviceError);  // the start-up failure
+            EXPECT_EQ(d->remakeMainForm().rfind("EMCIDeviceError: ", 0), 0u);  // the start-up failure
             restoreFile();
         }
-        form1 = std::make_unique<TForm1>();
-        Form1 = form1.get();
-        form1->show();
-        QApplication::setActiveWindow(window());
+        ASSERT_EQ(d->remakeMainForm(), "");
         endSplash();
         m_soundon = 1;
         m_deviceOpen = true;
@@ -380,28 +346,22 @@ protected:
     void removeFile()
     {
         restoreFile();
-        static const QString kSingles[] = {"classall.bmp", "click.wav", "success.wav"};
+        static const std::string kSingles[] = {"classall.bmp", "click.wav", "success.wav"};
         const int kind = pick(5);
         if (kind < 3)
             m_missing = kSingles[kind];
         else if (kind == 3)
             m_missing = kPrefixes[pick(3)] + "all.bmp";
         else
-            m_missing = kPrefixes[pick(3)] + QString::number(1 + pick(15)) + ".bmp";
-        QFile file(folder->path() + '/' + m_missing);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        m_missingBytes = file.readAll();
-        file.close();
-        folder->remove(m_missing);
+            m_missing = kPrefixes[pick(3)] + std::to_string(1 + pick(15)) + ".bmp";
+        d->removeFile(m_missing);
     }
 
     void restoreFile()
     {
-        if (m_missing.isEmpty())
+        if (m_missing.empty())
             return;
-        QFile file(folder->path() + '/' + m_missing);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(m_missingBytes);
+        d->restoreFile(m_missing);
         m_missing.clear();
     }
 
@@ -414,7 +374,7 @@ protected:
             "1 2 3 4 / 5 6 7 8 / 9 10 11 12 / 13 15 . 14",
             "1 2 3 4 / 5 6 7 8 / 9 10 11 . / 13 15 14 12",
         };
-        arrangeButtons(kPositions[pick(4)]);
+        d->arrange(kPositions[pick(4)]);
         checkInvariants("arranged near the end");
         clickCell(16, false);
     }
@@ -430,17 +390,17 @@ protected:
         chooseItem("rgtype", kind == 0 ? "Классические" : "Графические");
         chooseItem("rgchoice", pick(2) == 0 ? "Автоматически" : "Вручную");
         if (kind == 1 || chance(20)) {
-            const int before = form1->rgbmp->itemIndex();
+            const int before = d->state("rgbmp.itemIndex");
             const int set = pick(3);
-            chooseItem("rgbmp", QStringList{"БМВ", "Коралловый риф", "Пользователя"}.at(set));
-            EXPECT_EQ(form1->rgbmp->itemIndex(), kind == 1 ? set : before);  // disabled for the classic board
+            chooseItem("rgbmp", kSets[set]);
+            EXPECT_EQ(d->state("rgbmp.itemIndex"), kind == 1 ? set : before);  // disabled for the classic board
         }
         checkInvariants("setup");
         if (chance(50)) {
-            clickAt(centreOf(widget("Form1", "BitBtn1")), "OK");
+            clickCentreOf("BitBtn1", "OK");
         } else {
-            const int set = form1->rgbmp->itemIndex();
-            step([&] { key(Qt::Key_Return); }, [&] { return afterDeal(kind, set); }, "Enter");
+            const int set = d->state("rgbmp.itemIndex");
+            step([&] { key(Key::Enter); }, [&] { return afterDeal(kind, set); }, "Enter");
         }
     }
 
@@ -450,12 +410,12 @@ protected:
         const int steps = 20 + pick(21);
         for (int i = 0; i < steps && !HasFatalFailure(); ++i) {
             const int r = pick(1000);
-            const bool pictures = form1->rgtype->itemIndex() == 1;
+            const bool pictures = boardKind() == 1;
             const bool playing = !onSetupScreen() && !m_broken;
             if (r < 800)
                 clickCell(1 + pick(16), pick(2) == 1);
             else if (r < 830)
-                clickAt(centreOf(widget("Form1", "button1")), "the place of Новая игра and Начать игру");
+                clickCentreOf("button1", "the place of Новая игра and Начать игру");
             else if (r < 850)
                 newGameByMenu();
             else if (r < 880)
@@ -465,40 +425,39 @@ protected:
             else if (r < 895)
                 infoWindow(true);
             else if (r < 915)
-                clickAt(centreOf(widget("Form1", "BitBtn1")), "the place of OK");
+                clickCentreOf("BitBtn1", "the place of OK");
             else if (r < 925)
                 chance(50) ? removeFile() : restoreFile();
             else if (r < 927)
                 exitAndRestart();
-            else if (r < 945 && playing && !pictures && form1->game.arranging == 0)
+            else if (r < 945 && playing && !pictures && !arranging())
                 nearTheEnd();
-            else if (playing && pictures && form1->game.arranging == 1)
+            else if (playing && pictures && arranging())
                 clickCell(chance(50) ? 15 : 12, true);  // from a hand deal, a move that one click undoes
             else
                 clickCell(16, pictures);
         }
-        if (!onSetupScreen() && !m_broken && form1->rgtype->itemIndex() == 1) {
+        if (!onSetupScreen() && !m_broken && boardKind() == 1) {
             for (int k = 1; k <= 16; ++k) {
-                if (form1->Image[k]->visible()) {
-                    EXPECT_EQ(pixelOf("Image" + QString::number(k)), tileColor(form1->game.tileid[k]) & 0xffffff) << k;
+                if (shown("Image" + std::to_string(k))) {
+                    EXPECT_EQ(pixelOf("Image" + std::to_string(k)), tileColor(tileid(k))) << k;
                 }
             }
         }
         // Back to the setup screen; during a hand deal "Начать игру" lies where "Новая игра" will be.
         while (!onSetupScreen() && !HasFatalFailure())
-            chance(50) ? newGameByMenu() : clickAt(centreOf(widget("Form1", "button1")), "Новая игра");
+            chance(50) ? newGameByMenu() : clickCentreOf("button1", "Новая игра");
         ++m_tally.games;
     }
 
     std::mt19937 m_random{static_cast<std::mt19937::result_type>(fromEnvironment("SDV_SOAK_SEED", 20240611) + GetParam())};
     Tally m_tally;
-    std::int32_t m_soundon = 1;
+    int m_soundon = 1;
     bool m_deviceOpen = true;     // the sound device; closed by an open that failed
     bool m_broken = false;        // a deal stopped part-way
     bool m_answeredNo = false;    // the answer given to this step's boxes
     int m_board = 0;              // the kind of the board dealt last
-    QString m_missing;            // the file taken away, if any
-    QByteArray m_missingBytes;
+    std::string m_missing;        // the file taken away, if any
 };
 
 TEST_P(Soak, RandomGamesKeepTheBoardAndReportOnlyWhatIsDue)
@@ -512,9 +471,10 @@ TEST_P(Soak, RandomGamesKeepTheBoardAndReportOnlyWhatIsDue)
             std::fflush(stdout);
         }
     }
-    std::cout << "soak: seed " << fromEnvironment("SDV_SOAK_SEED", 20240611) + GetParam() << ", " << m_tally.games << " games, " << m_tally.steps << " steps, " << m_tally.solved
-              << " solved, " << m_tally.questions << " swapped-position questions, " << m_tally.reports
-              << " error reports, " << m_tally.restarts << " restarts\n";
+    std::cout << "soak: " << d->backEnd() << ", seed " << fromEnvironment("SDV_SOAK_SEED", 20240611) + GetParam() << ", "
+              << m_tally.games << " games, " << m_tally.steps << " steps, " << m_tally.solved << " solved, "
+              << m_tally.questions << " swapped-position questions, " << m_tally.reports << " error reports, "
+              << m_tally.restarts << " restarts\n";
     if (games >= 200) {
         // The random walk reaches every ending; without them the soak would test little.
         EXPECT_GT(m_tally.solved, 0);

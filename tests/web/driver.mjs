@@ -323,7 +323,8 @@ class Session {
         case 'frame':
             return { value: rect(await formOf(p, form).boundingBox()) };
         case 'workArea':
-            return { value: { left: 0, top: 0, ...(await p.evaluate(() => ({ width: innerWidth, height: innerHeight }))) } };
+            // The page's desktop: the viewport less the bar under it.
+            return { value: rect(await p.locator('#desktop').boundingBox()) };
         case 'moveBy': {
             const caption = formOf(p, form).locator('.caption-text').first();
             const b = await caption.boundingBox();

@@ -337,8 +337,8 @@
     const width = win.offsetWidth;
     const height = win.offsetHeight;
     const area = desktop.getBoundingClientRect();
-    win.style.left = Math.max(0, Math.round((area.width - width) / 2)) + 'px';
-    win.style.top = Math.max(0, Math.round((Math.min(area.height, window.innerHeight) - height) / 2)) + 'px';
+    win.style.left = Math.max(0, Math.floor((area.width - width) / 2)) + 'px';
+    win.style.top = Math.max(0, Math.floor((area.height - height) / 2)) + 'px';
   }
 
   function activate(form) {
@@ -592,6 +592,8 @@
         const lines = text.split('\n');
         node = document.createElement('fieldset');
         node.className = 'radiogroup';
+        // Opaque in its parent's colour: it hides what lies under it.
+        node.style.background = parent.node.style.background || '#d4d0c8';
         newNode('div', 'group-frame', node);
         const legend = newNode('legend', 'group-caption', node);
         legend.style.background = parent.node.style.background || '#d4d0c8';
@@ -611,7 +613,6 @@
           const input = newNode('input', '', label);
           input.type = 'radio';
           input.name = 'sdv-' + element;
-          input.tabIndex = -1;
           newNode('span', 'radio-text', label).textContent = item;
           input.addEventListener('change', () => {
             if (!input.checked) return;
@@ -631,6 +632,7 @@
         node = document.createElement('textarea');
         node.className = 'memo';
         node.value = text;
+        node.setSelectionRange(0, 0); // the caret at the start, as a new memo has it
         node.spellcheck = false;
         node.setAttribute('aria-label', name);
         node.addEventListener('keydown', (e) => {
@@ -715,8 +717,12 @@
     }
   };
 
+  // The order is kept here (Tab is handled by the form); the elements' tab index says it too.
   SDV.setTabOrder = function (element, order) {
-    elements.get(element).tab = order;
+    const rec = elements.get(element);
+    rec.tab = order;
+    const targets = rec.kind === 'radiogroup' ? rec.inputs : rec.focus ? [rec.focus] : [];
+    for (const t of targets) t.tabIndex = order + 1;
   };
 
   SDV.setCaption = function (element, text) {
@@ -899,8 +905,8 @@
 
   SDV.menuChecked = function (element, checked) {
     const item = elements.get(element);
-    item.node.classList.toggle('checked', checked);
-    item.node.setAttribute('aria-checked', String(checked));
+    item.node.classList.toggle('checked', !!checked);
+    item.node.setAttribute('aria-checked', String(!!checked));
   };
 
   function showMenu(sub, byKeyboard) {
@@ -952,10 +958,10 @@
     'keydown',
     (e) => {
       if (!running || modal > 0) return;
-      if (shortcuts.has(e.key) && !e.altKey && !e.ctrlKey && !e.metaKey) {
+      // A shortcut is its key alone, and not while a menu of the bar is open.
+      if (shortcuts.has(e.key)) {
         e.preventDefault();
-        closeMenu();
-        fire(shortcuts.get(e.key).handler);
+        if (!openMenu && !e.altKey && !e.ctrlKey && !e.metaKey && !e.shiftKey) fire(shortcuts.get(e.key).handler);
         return;
       }
       if (openMenu) {
@@ -1054,7 +1060,7 @@
       icon.setAttribute('aria-label', kind === 'confirm' ? 'Вопрос' : 'Ошибка');
       body.append(icon);
       const message = newNode('div', 'box-text', body);
-      message.textContent = text;
+      message.textContent = text.replace(/\r\n/g, '\n');
       message.dataset.name = 'Text';
       const row = newNode('div', 'box-buttons', win);
       const buttons = answers.map(([label, value, name]) => {
@@ -1171,6 +1177,10 @@
         const source = context.createBufferSource();
         source.buffer = s.buffer;
         source.connect(context.destination);
+        // Playing until the graph has played it to the end.
+        source.onended = () => {
+          if (s.source === source) s.source = null;
+        };
         source.start();
         s.source = source;
       } catch (e) {
@@ -1186,7 +1196,9 @@
 
   SDV.soundPlaying = function (element) {
     const s = sounds.get(element);
-    return !!s && performance.now() < s.endsAt;
+    if (!s) return false;
+    if (s.source) return true;
+    return !audio && performance.now() < s.endsAt;
   };
 
   SDV.soundClose = function (element) {

@@ -173,7 +173,9 @@ Font WebDriver::font(const std::string& form, const std::string& control)
 std::vector<std::string> WebDriver::tabOrder(const std::string& form)
 {
     std::vector<std::string> names;
-    for (const Json& name : value(Request("tabOrder").arg("form", form)).array())
+    // Held here: a range over the array of a temporary would outlive it.
+    const Json order = value(Request("tabOrder").arg("form", form));
+    for (const Json& name : order.array())
         names.push_back(name.string());
     return names;
 }
@@ -224,7 +226,8 @@ std::vector<Box> WebDriver::boxes()
 std::vector<PlayedSound> WebDriver::sounds()
 {
     std::vector<PlayedSound> played;
-    for (const Json& s : value(Request("sounds")).array())
+    const Json list = value(Request("sounds"));
+    for (const Json& s : list.array())
         played.push_back({static_cast<int>(s["samples"].integer()), static_cast<int>(s["rate"].integer()),
                           static_cast<int>(s["channels"].integer())});
     return played;
@@ -235,7 +238,8 @@ std::string WebDriver::pageText() { return value(Request("pageText")).string(); 
 std::vector<std::string> WebDriver::foreignRequests()
 {
     std::vector<std::string> urls;
-    for (const Json& url : value(Request("foreign")).array())
+    const Json list = value(Request("foreign"));
+    for (const Json& url : list.array())
         urls.push_back(url.string());
     return urls;
 }

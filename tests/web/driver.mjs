@@ -256,11 +256,12 @@ class Session {
             this.answer = { kind: 'enter', button: '' };
             await this.load();
             this.answer = saved;
+            const boxes = this.lastBoxes;
             if (!(await p.locator('body[data-state=failed]').count()))
-                return { value: '' };
-            const text = this.lastBoxes.at(-1)?.text ?? '';
+                return { value: '', boxes };
+            const text = boxes.at(-1)?.text ?? '';
             const m = /^Exception (\S+) in module[^\n]*\n([\s\S]*)$/.exec(text);
-            return { value: m ? `${m[1]}: ${m[2]}` : `failed: ${text}` };
+            return { value: m ? `${m[1]}: ${m[2]}` : `failed: ${text}`, boxes };
         }
         case 'tick':  // one tick of the timer's handler, as the program's timer gives it
             await this.call('sdv_test_tick');

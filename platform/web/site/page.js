@@ -101,22 +101,26 @@
   function setMnemonicText(node, caption) {
     node.textContent = '';
     let letter = '';
+    let run = '';
     for (let i = 0; i < caption.length; ++i) {
       const c = caption[i];
       if (c === '&' && i + 1 < caption.length) {
         ++i;
         if (caption[i] === '&') {
-          node.append('&');
+          run += '&';
         } else {
+          if (run) node.append(run);
+          run = '';
           const u = document.createElement('u');
           u.textContent = caption[i];
           node.append(u);
           if (!letter) letter = caption[i].toLowerCase();
         }
       } else {
-        node.append(c);
+        run += c;
       }
     }
+    if (run) node.append(run);
     return letter;
   }
 

@@ -828,8 +828,8 @@
     paintRadios(rec);
   };
 
-  SDV.setLines = function (element, text) {
-    elements.get(element).node.value = text;
+  SDV.text = function (element) {
+    return elements.get(element).node.value;
   };
 
   // --- The menu -----------------------------------------------------------------------

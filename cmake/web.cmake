@@ -68,4 +68,8 @@ function(sdv_web_site target)
     list(APPEND copied ${SDV_SITE_DIR}/classic.css)
     add_custom_target(${target}_site ALL DEPENDS ${copied})
     add_dependencies(${target} ${target}_site)
+
+    if(SDV_BUILD_TESTS)
+        add_test(NAME web.SiteSize COMMAND ${PROJECT_SOURCE_DIR}/platform/web/site_size_test.sh ${SDV_SITE_DIR})
+    endif()
 endfunction()

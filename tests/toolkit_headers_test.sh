@@ -11,4 +11,4 @@ if [ -n "$found" ]; then
     echo "$found"
     exit 1
 fi
-echo "No toolkit or system header outside platform/qt/, platform/win32/ and platform/web/."
+echo "No toolkit or system header outside the back ends (platform/qt/, platform/win32/, platform/web/)."

@@ -638,9 +638,9 @@ void writeLargePicture(const QString& path, int width, int height, const char* f
             const QRgb colour = inside ? blockColour(1 + std::min(3, (y - crop.top) / block) * 4 +
                                                      std::min(3, (x - crop.left) / block))
                                        : kMargin;
-            row[3 * x] = qRed(colour);
-            row[3 * x + 1] = qGreen(colour);
-            row[3 * x + 2] = qBlue(colour);
+            row[3 * x] = static_cast<uchar>(qRed(colour));
+            row[3 * x + 1] = static_cast<uchar>(qGreen(colour));
+            row[3 * x + 2] = static_cast<uchar>(qBlue(colour));
         }
     }
     std::exit(large.save(path, format, 90) ? 0 : 1);

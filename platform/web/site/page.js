@@ -900,7 +900,7 @@
   SDV.menuChecked = function (element, checked) {
     const item = elements.get(element);
     item.node.classList.toggle('checked', checked);
-    item.node.setAttribute('aria-checked', String(checked));
+    item.node.setAttribute('aria-checked', String(!!checked));
   };
 
   function showMenu(sub, byKeyboard) {

@@ -78,10 +78,12 @@ Json WebDriver::value(const Request& request)
     return node().call(request)["value"];
 }
 
+
 Json WebDriver::act(const Request& request)
 {
     Json answer = node().call(request);
-    for (const Json& box : answer["boxes"].isNull() ? Json::Array{} : answer["boxes"].array())
+    const Json& seen = answer["boxes"];
+    for (const Json& box : seen.isNull() ? Json::Array{} : seen.array())
         m_boxes.push_back({box["title"].string(), box["text"].string(), box["icon"].string()});
     return answer;
 }
@@ -173,7 +175,8 @@ Font WebDriver::font(const std::string& form, const std::string& control)
 std::vector<std::string> WebDriver::tabOrder(const std::string& form)
 {
     std::vector<std::string> names;
-    for (const Json& name : value(Request("tabOrder").arg("form", form)).array())
+    const Json order = value(Request("tabOrder").arg("form", form));
+    for (const Json& name : order.array())
         names.push_back(name.string());
     return names;
 }
@@ -224,7 +227,8 @@ std::vector<Box> WebDriver::boxes()
 std::vector<PlayedSound> WebDriver::sounds()
 {
     std::vector<PlayedSound> played;
-    for (const Json& s : value(Request("sounds")).array())
+    const Json all = value(Request("sounds"));
+    for (const Json& s : all.array())
         played.push_back({static_cast<int>(s["samples"].integer()), static_cast<int>(s["rate"].integer()),
                           static_cast<int>(s["channels"].integer())});
     return played;
@@ -235,7 +239,8 @@ std::string WebDriver::pageText() { return value(Request("pageText")).string(); 
 std::vector<std::string> WebDriver::foreignRequests()
 {
     std::vector<std::string> urls;
-    for (const Json& url : value(Request("foreign")).array())
+    const Json all = value(Request("foreign"));
+    for (const Json& url : all.array())
         urls.push_back(url.string());
     return urls;
 }

@@ -261,7 +261,7 @@ class Session {
             }
             const text = this.lastBoxes.at(-1)?.text ?? '';
             const m = /^Exception (\S+) in module[^\n]*\n([\s\S]*)$/.exec(text);
-            return { value: m ? `${m[1]}: ${m[2]}` : `failed: ${text}` };
+            return { value: m ? `${m[1]}: ${m[2]}` : `failed: ${text}`, boxes: this.lastBoxes };
         }
         case 'tick':  // one tick of the timer's handler, as the program's timer gives it
             await this.call('sdv_test_tick');
@@ -324,7 +324,7 @@ class Session {
         case 'frame':
             return { value: rect(await formOf(p, form).boundingBox()) };
         case 'workArea':
-            return { value: { left: 0, top: 0, ...(await p.evaluate(() => ({ width: innerWidth, height: innerHeight }))) } };
+            return { value: rect(await p.locator('#desktop').boundingBox()) };
         case 'moveBy': {
             const caption = formOf(p, form).locator('[data-name=caption]').first();
             const b = await caption.boundingBox();
@@ -361,30 +361,13 @@ class Session {
                 return { family: s.fontFamily.split(',')[0].replace(/["']/g, '').trim(), pixelHeight: Math.round(parseFloat(s.fontSize)),
                     bold: Number(s.fontWeight) >= 600, italic: s.fontStyle === 'italic' };
             }) };
-        case 'tabOrder':
+        case 'tabOrder':  // the page's own order: data-tab first, in its order, then as made
             return { value: await formOf(p, form).evaluate((f) => {
-                const names = [];
-                const focusable = [...f.querySelectorAll('[data-name]')].filter((e) => {
-                    const target = e.matches('button, input, textarea, [tabindex]') ? e : e.querySelector('button, input:checked, input, textarea, [tabindex]');
-                    return target && target.tabIndex >= 0;
-                });
-                const index = (e) => {
-                    const t = e.matches('button, input, textarea, [tabindex]') ? e : e.querySelector('input:checked, button, input, textarea, [tabindex]');
-                    return t.tabIndex || 0;
-                };
-                // Positive tab indexes first, in their order, then the rest in the page's.
-                const ordered = focusable.map((e, i) => [e, i]).sort(([a, i], [b, j]) => {
-                    const x = index(a), y = index(b);
-                    if (x > 0 && y > 0 && x !== y)
-                        return x - y;
-                    if ((x > 0) !== (y > 0))
-                        return x > 0 ? -1 : 1;
-                    return i - j;
-                });
-                for (const [e] of ordered)
-                    if (!names.includes(e.getAttribute('data-name')))
-                        names.push(e.getAttribute('data-name'));
-                return names;
+                const stops = [...f.querySelectorAll('[data-name]')]
+                    .filter((e) => e.matches('button.push, fieldset.radiogroup, textarea') && !e.closest('[role=dialog][aria-modal]'))
+                    .map((e, made) => ({ name: e.getAttribute('data-name'), tab: e.dataset.tab === undefined ? -1 : Number(e.dataset.tab), made }));
+                stops.sort((a, b) => (a.tab < 0) - (b.tab < 0) || a.tab - b.tab || a.made - b.made);
+                return stops.map((s) => s.name);
             }) };
         case 'linesInView':
             return { value: await control(p, form, r.name).evaluate((e) => {

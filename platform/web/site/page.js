@@ -592,6 +592,8 @@
         const lines = text.split('\n');
         node = document.createElement('fieldset');
         node.className = 'radiogroup';
+        // A radio group paints an opaque background, so the preview behind it stays hidden.
+        node.style.background = parent.node.style.background || '#d4d0c8';
         newNode('div', 'group-frame', node);
         const legend = newNode('legend', 'group-caption', node);
         legend.style.background = parent.node.style.background || '#d4d0c8';
@@ -631,6 +633,7 @@
         node = document.createElement('textarea');
         node.className = 'memo';
         node.value = text;
+        node.setSelectionRange(0, 0);
         node.spellcheck = false;
         node.setAttribute('aria-label', name);
         node.addEventListener('keydown', (e) => {
@@ -716,7 +719,9 @@
   };
 
   SDV.setTabOrder = function (element, order) {
-    elements.get(element).tab = order;
+    const rec = elements.get(element);
+    rec.tab = order;
+    rec.node.dataset.tab = String(order);
   };
 
   SDV.setCaption = function (element, text) {
@@ -818,8 +823,12 @@
     paintRadios(rec);
   };
 
+  // The caret at the start of the text, where a memo's edit box puts it; a textarea's
+  // value set by script leaves it at the end.
   SDV.setLines = function (element, text) {
-    elements.get(element).node.value = text;
+    const node = elements.get(element).node;
+    node.value = text;
+    node.setSelectionRange(0, 0);
   };
 
   // --- The menu -----------------------------------------------------------------------
@@ -952,7 +961,8 @@
     'keydown',
     (e) => {
       if (!running || modal > 0) return;
-      if (shortcuts.has(e.key) && !e.altKey && !e.ctrlKey && !e.metaKey) {
+      // A shortcut is its key alone, and goes to the open menu while one is open.
+      if (shortcuts.has(e.key) && !e.altKey && !e.ctrlKey && !e.metaKey && !e.shiftKey && !openMenu) {
         e.preventDefault();
         closeMenu();
         fire(shortcuts.get(e.key).handler);

@@ -337,8 +337,8 @@
     const width = win.offsetWidth;
     const height = win.offsetHeight;
     const area = desktop.getBoundingClientRect();
-    win.style.left = Math.max(0, Math.round((area.width - width) / 2)) + 'px';
-    win.style.top = Math.max(0, Math.round((Math.min(area.height, window.innerHeight) - height) / 2)) + 'px';
+    win.style.left = Math.max(0, Math.floor((area.width - width) / 2)) + 'px';
+    win.style.top = Math.max(0, Math.floor((Math.min(area.height, window.innerHeight) - height) / 2)) + 'px';
   }
 
   function activate(form) {

@@ -14,6 +14,10 @@ endforeach()
 
 set(SDV_SITE_DIR ${PROJECT_BINARY_DIR}/site)
 
+# What the page's script calls in the program: the event entry, the custom set's steps and
+# the memory they are handed in. A test build of the page adds its hooks to these.
+set(SDV_WEB_EXPORTS _main,_sdv_fire,_sdv_custom_begin,_sdv_custom_rows,_sdv_custom_finish,_malloc,_free)
+
 # The page's classic face: web fonts drawn from the bitmap strikes of fonts-wine's
 # MS Sans Serif, one square per pixel (tools/make_webfont.py).
 set(SDV_CLASSIC_SANS /usr/share/wine/fonts/ms_sans_serif.ttf CACHE FILEPATH "The bitmap face the page's web fonts are made from")
@@ -42,7 +46,7 @@ function(sdv_web_site target)
         -sMALLOC=emmalloc
         -sALLOW_MEMORY_GROWTH
         -sENVIRONMENT=web
-        -sEXPORTED_FUNCTIONS=_main,_sdv_fire,_sdv_custom_begin,_sdv_custom_rows,_sdv_custom_finish,_malloc,_free
+        -sEXPORTED_FUNCTIONS=${SDV_WEB_EXPORTS}
         -sEXPORTED_RUNTIME_METHODS=ccall,FS,addRunDependency,removeRunDependency
         -sEXIT_RUNTIME=0
         -sINVOKE_RUN=1

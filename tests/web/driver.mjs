@@ -255,13 +255,14 @@ class Session {
             this.answer = { kind: 'enter', button: '' };
             await this.load();
             this.answer = saved;
+            const boxes = this.lastBoxes;
             if (!(await p.locator('body[data-state=failed]').count())) {
                 await this.call('sdv_test_set_timer', 0);
-                return { value: '' };
+                return { value: '', boxes };
             }
-            const text = this.lastBoxes.at(-1)?.text ?? '';
+            const text = boxes.at(-1)?.text ?? '';
             const m = /^Exception (\S+) in module[^\n]*\n([\s\S]*)$/.exec(text);
-            return { value: m ? `${m[1]}: ${m[2]}` : `failed: ${text}`, boxes: this.lastBoxes };
+            return { value: m ? `${m[1]}: ${m[2]}` : `failed: ${text}`, boxes };
         }
         case 'tick':  // one tick of the timer's handler, as the program's timer gives it
             await this.call('sdv_test_tick');
@@ -324,6 +325,7 @@ class Session {
         case 'frame':
             return { value: rect(await formOf(p, form).boundingBox()) };
         case 'workArea':
+            // The page's desktop: the viewport less the bar under it.
             return { value: rect(await p.locator('#desktop').boundingBox()) };
         case 'moveBy': {
             const caption = formOf(p, form).locator('[data-name=caption]').first();

@@ -78,12 +78,10 @@ Json WebDriver::value(const Request& request)
     return node().call(request)["value"];
 }
 
-
 Json WebDriver::act(const Request& request)
 {
     Json answer = node().call(request);
-    const Json& seen = answer["boxes"];
-    for (const Json& box : seen.isNull() ? Json::Array{} : seen.array())
+    for (const Json& box : answer["boxes"].isNull() ? Json::Array{} : answer["boxes"].array())
         m_boxes.push_back({box["title"].string(), box["text"].string(), box["icon"].string()});
     return answer;
 }
@@ -175,6 +173,7 @@ Font WebDriver::font(const std::string& form, const std::string& control)
 std::vector<std::string> WebDriver::tabOrder(const std::string& form)
 {
     std::vector<std::string> names;
+    // Held here: a range over the array of a temporary would outlive it.
     const Json order = value(Request("tabOrder").arg("form", form));
     for (const Json& name : order.array())
         names.push_back(name.string());
@@ -227,8 +226,8 @@ std::vector<Box> WebDriver::boxes()
 std::vector<PlayedSound> WebDriver::sounds()
 {
     std::vector<PlayedSound> played;
-    const Json all = value(Request("sounds"));
-    for (const Json& s : all.array())
+    const Json list = value(Request("sounds"));
+    for (const Json& s : list.array())
         played.push_back({static_cast<int>(s["samples"].integer()), static_cast<int>(s["rate"].integer()),
                           static_cast<int>(s["channels"].integer())});
     return played;
@@ -239,8 +238,8 @@ std::string WebDriver::pageText() { return value(Request("pageText")).string(); 
 std::vector<std::string> WebDriver::foreignRequests()
 {
     std::vector<std::string> urls;
-    const Json all = value(Request("foreign"));
-    for (const Json& url : all.array())
+    const Json list = value(Request("foreign"));
+    for (const Json& url : list.array())
         urls.push_back(url.string());
     return urls;
 }

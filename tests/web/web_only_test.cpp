@@ -28,7 +28,7 @@ TEST_F(Page, EachMoveGivesTheClickAndTheWinTheSuccessSoundToTheAudioGraph)
     const std::vector<PlayedSound> played = page().sounds();
     ASSERT_EQ(played.size(), 3u) << "a click for each move, then the success sound";
     EXPECT_EQ(text("Label1"), kSolved);
-    // The folder's click lasts 20 ms, its success sound 2000 ms.
+    // The fixture's click lasts 20 ms, its success sound 2000 ms (tests/game/folder.cpp).
     for (int i : {0, 1})
         EXPECT_EQ(played[i].samples, framesOf(20, played[i])) << "click " << i;
     EXPECT_EQ(played[2].samples, framesOf(2000, played[2]));

@@ -338,7 +338,7 @@
     const height = win.offsetHeight;
     const area = desktop.getBoundingClientRect();
     win.style.left = Math.max(0, Math.floor((area.width - width) / 2)) + 'px';
-    win.style.top = Math.max(0, Math.floor((Math.min(area.height, window.innerHeight) - height) / 2)) + 'px';
+    win.style.top = Math.max(0, Math.floor((area.height - height) / 2)) + 'px';
   }
 
   function activate(form) {
@@ -592,7 +592,7 @@
         const lines = text.split('\n');
         node = document.createElement('fieldset');
         node.className = 'radiogroup';
-        // A radio group paints an opaque background, so the preview behind it stays hidden.
+        // Opaque in its parent's colour: it hides what lies under it.
         node.style.background = parent.node.style.background || '#d4d0c8';
         newNode('div', 'group-frame', node);
         const legend = newNode('legend', 'group-caption', node);
@@ -613,7 +613,6 @@
           const input = newNode('input', '', label);
           input.type = 'radio';
           input.name = 'sdv-' + element;
-          input.tabIndex = -1;
           newNode('span', 'radio-text', label).textContent = item;
           input.addEventListener('change', () => {
             if (!input.checked) return;
@@ -633,7 +632,7 @@
         node = document.createElement('textarea');
         node.className = 'memo';
         node.value = text;
-        node.setSelectionRange(0, 0);
+        node.setSelectionRange(0, 0); // the caret at the start, as a new memo has it
         node.spellcheck = false;
         node.setAttribute('aria-label', name);
         node.addEventListener('keydown', (e) => {
@@ -718,9 +717,12 @@
     }
   };
 
+  // The order is kept here (Tab is handled by the form); the elements' tab index says it too.
   SDV.setTabOrder = function (element, order) {
     const rec = elements.get(element);
     rec.tab = order;
+    const targets = rec.kind === 'radiogroup' ? rec.inputs : rec.focus ? [rec.focus] : [];
+    for (const t of targets) t.tabIndex = order + 1;
     rec.node.dataset.tab = String(order);
   };
 
@@ -908,7 +910,7 @@
 
   SDV.menuChecked = function (element, checked) {
     const item = elements.get(element);
-    item.node.classList.toggle('checked', checked);
+    item.node.classList.toggle('checked', !!checked);
     item.node.setAttribute('aria-checked', String(!!checked));
   };
 
@@ -961,11 +963,10 @@
     'keydown',
     (e) => {
       if (!running || modal > 0) return;
-      // A shortcut is its key alone, and goes to the open menu while one is open.
-      if (shortcuts.has(e.key) && !e.altKey && !e.ctrlKey && !e.metaKey && !e.shiftKey && !openMenu) {
+      // A shortcut is its key alone, and not while a menu of the bar is open.
+      if (shortcuts.has(e.key)) {
         e.preventDefault();
-        closeMenu();
-        fire(shortcuts.get(e.key).handler);
+        if (!openMenu && !e.altKey && !e.ctrlKey && !e.metaKey && !e.shiftKey) fire(shortcuts.get(e.key).handler);
         return;
       }
       if (openMenu) {
@@ -1064,8 +1065,8 @@
       icon.setAttribute('aria-label', kind === 'confirm' ? 'Вопрос' : 'Ошибка');
       body.append(icon);
       const message = newNode('div', 'box-text', body);
-      message.textContent = text;
-      message.dataset.name = 'message';
+      message.textContent = text.replace(/\r\n/g, '\n');
+      message.dataset.name = 'Text';
       const row = newNode('div', 'box-buttons', win);
       const buttons = answers.map(([label, value, name]) => {
         const b = newNode('button', 'push', row);
@@ -1181,6 +1182,10 @@
         const source = context.createBufferSource();
         source.buffer = s.buffer;
         source.connect(context.destination);
+        // Playing until the graph has played it to the end.
+        source.onended = () => {
+          if (s.source === source) s.source = null;
+        };
         source.start();
         s.source = source;
       } catch (e) {
@@ -1196,7 +1201,9 @@
 
   SDV.soundPlaying = function (element) {
     const s = sounds.get(element);
-    return !!s && performance.now() < s.endsAt;
+    if (!s) return false;
+    if (s.source) return true;
+    return !audio && performance.now() < s.endsAt;
   };
 
   SDV.soundClose = function (element) {

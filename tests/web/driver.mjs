@@ -183,7 +183,7 @@ class Session {
     {
         return box.evaluate((b) => ({
             title: b.querySelector('[data-name=caption]')?.textContent ?? '',
-            text: (b.querySelector('[data-name=message]')?.textContent ?? '').replace(/\r\n/g, '\n'),
+            text: (b.querySelector('[data-name=Text]')?.textContent ?? '').replace(/\r\n/g, '\n'),
             icon: b.querySelector('[data-icon]')?.getAttribute('data-icon') ?? '',
         }));
     }

@@ -4,8 +4,8 @@
 // the calls of tests/game_driver.h.
 //
 // The page's controls are found by their component names (data-name), each inside its
-// window (data-form) and its client area (.client); a modal box is an [aria-modal=true]
-// window. The page's clock is Playwright's, stopped: the timer ticks when a test asks for
+// window (data-form) and its client area ([data-client]); a modal box is a
+// [role=dialog][aria-modal=true]. The page's clock is Playwright's, stopped: the timer ticks when a test asks for
 // it. The game's files are those of the test's folder (tests/game/folder.h), written
 // into the page's file system before the game starts; the tests play a build of the page
 // with hooks into the game (test-site/, from tests/web/page_hooks.cpp) and no data of
@@ -15,8 +15,9 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { launchBrowser, missingForBrowserTests, serveSite, siteDir, testSiteDir } from './harness.mjs';
 
-const kBox = '[aria-modal=true]';
+const kBox = '[role=dialog][aria-modal=true]';
 const kTimerInterval = 500;
+const kActionMilliseconds = 30;
 const kEpoch = Date.UTC(2027, 0, 1, 12);
 
 function formOf(page, form)
@@ -33,7 +34,7 @@ function control(page, form, name)
 
 function clientOf(page, form)
 {
-    return page.locator(`[data-form="${form}"] .client`).first();
+    return page.locator(`[data-form="${form}"] [data-client]`).first();
 }
 
 // A menu item by its caption, accelerator mark and all ("&Звук"); the shortcut's text
@@ -69,22 +70,13 @@ function recordSounds()
     });
 }
 
-// Puts the test's game files into the page's file system before the game starts: the
-// page's module is caught as the page makes it, and given a preRun that writes them.
+// Puts the test's game files into the page's file system before the game starts.
 function folderInstaller()
 {
-    let module;
-    Object.defineProperty(window, 'Module', {
-        configurable: true,
-        get: () => module,
-        set: (m) => {
-            module = m;
-            m.preRun = [].concat(m.preRun || [], () => {
-                for (const [name, base64] of Object.entries(window.__sdvFolder || {}))
-                    m.FS.writeFile('/' + name, Uint8Array.from(atob(base64), (c) => c.charCodeAt(0)));
-            });
-        },
-    });
+    window.sdvPreRun = (FS) => {
+        for (const [name, base64] of Object.entries(window.__sdvFolder || {}))
+            FS.writeFile('/' + name, Uint8Array.from(atob(base64), (c) => c.charCodeAt(0)));
+    };
 }
 
 function rect(box)
@@ -132,11 +124,15 @@ class Session {
         this.foreign = foreign;
         this.errors = [];
         page.on('pageerror', (e) => this.errors.push(String(e)));
-        await page.clock.install({ time: kEpoch });
-        await page.clock.pauseAt(kEpoch + 1);
+        page.on('console', (m) => { if (m.type() === 'error' || m.type() === 'warning') this.errors.push(m.text()); });
+        if (!process.env.SDV_REAL_CLOCK) {
+            await page.clock.install({ time: kEpoch });
+            await page.clock.pauseAt(kEpoch + 1);
+        }
         await page.addInitScript(recordSounds);
         await page.addInitScript(folderInstaller);
         await this.load();
+        await this.call('sdv_test_set_timer', 0);
         return {};
     }
 
@@ -169,7 +165,10 @@ class Session {
                 c.port1.onmessage = () => r();
                 c.port2.postMessage(0);
             }));
-            await this.page.clock.runFor(0);
+            // A little of the page's time passes, as for a player between two clicks: a
+            // click's sound ends. The timer is stopped unless a test runs it.
+            if (!process.env.SDV_REAL_CLOCK)
+                await this.page.clock.runFor(kActionMilliseconds);
             const box = this.page.locator(kBox).last();
             if ((await box.count()) === 0 || !(await box.isVisible()))
                 break;
@@ -183,9 +182,9 @@ class Session {
     async describeBox(box)
     {
         return box.evaluate((b) => ({
-            title: b.getAttribute('aria-label') ?? '',
-            text: (b.querySelector('[data-name=Text]')?.textContent ?? '').trim(),
-            icon: { Confirm: 'question', ErrorBox: 'stop' }[b.getAttribute('data-form')] ?? '',
+            title: b.querySelector('[data-name=caption]')?.textContent ?? '',
+            text: (b.querySelector('[data-name=Text]')?.textContent ?? '').replace(/\r\n/g, '\n'),
+            icon: b.querySelector('[data-icon]')?.getAttribute('data-icon') ?? '',
         }));
     }
 
@@ -195,7 +194,7 @@ class Session {
         if (kind === 'enter' || kind === 'escape')
             await this.page.keyboard.press(kind === 'enter' ? 'Enter' : 'Escape');
         else if (kind === 'close')
-            await box.locator('.caption-button.close').first().click();
+            await box.locator('button[aria-label=Закрыть]').first().click();
         else
             await box.locator(`button[aria-label="${button.replaceAll('&', '')}"]`).first().click();
     }
@@ -257,8 +256,10 @@ class Session {
             await this.load();
             this.answer = saved;
             const boxes = this.lastBoxes;
-            if (!(await p.locator('body[data-state=failed]').count()))
+            if (!(await p.locator('body[data-state=failed]').count())) {
+                await this.call('sdv_test_set_timer', 0);
                 return { value: '', boxes };
+            }
             const text = boxes.at(-1)?.text ?? '';
             const m = /^Exception (\S+) in module[^\n]*\n([\s\S]*)$/.exec(text);
             return { value: m ? `${m[1]}: ${m[2]}` : `failed: ${text}`, boxes };
@@ -312,7 +313,7 @@ class Session {
         case 'text':
             return { value: await control(p, form, r.name).evaluate((e) => {
                 if (e.matches('[data-form]'))
-                    return e.querySelector('.caption-text')?.textContent ?? '';
+                    return e.querySelector('[data-name=caption]')?.textContent ?? '';
                 if (e.tagName === 'TEXTAREA')
                     return e.value.replace(/\r\n/g, '\n');
                 return (e.querySelector('.push-text') ?? e).textContent;
@@ -320,14 +321,14 @@ class Session {
         case 'iconText':
             return { value: await p.title() };
         case 'hasCloseButton':
-            return { value: (await formOf(p, form).locator('.caption-button.close').count()) > 0 };
+            return { value: (await formOf(p, form).locator('button[aria-label=Закрыть]').count()) > 0 };
         case 'frame':
             return { value: rect(await formOf(p, form).boundingBox()) };
         case 'workArea':
             // The page's desktop: the viewport less the bar under it.
             return { value: rect(await p.locator('#desktop').boundingBox()) };
         case 'moveBy': {
-            const caption = formOf(p, form).locator('.caption-text').first();
+            const caption = formOf(p, form).locator('[data-name=caption]').first();
             const b = await caption.boundingBox();
             await p.mouse.move(b.x + b.width / 2, b.y + b.height / 2);
             await p.mouse.down();
@@ -364,30 +365,13 @@ class Session {
                 return { family: bitmap ? 'MS Sans Serif' : s.fontFamily.split(',')[0].replace(/["']/g, '').trim(), pixelHeight: Math.round(parseFloat(s.fontSize)),
                     bold: Number(s.fontWeight) >= 600, italic: s.fontStyle === 'italic' };
             }) };
-        case 'tabOrder':
+        case 'tabOrder':  // the page's own order: data-tab first, in its order, then as made
             return { value: await formOf(p, form).evaluate((f) => {
-                const names = [];
-                const focusable = [...f.querySelectorAll('[data-name]')].filter((e) => {
-                    const target = e.matches('button, input, textarea, [tabindex]') ? e : e.querySelector('button, input:checked, input, textarea, [tabindex]');
-                    return target && target.tabIndex >= 0;
-                });
-                const index = (e) => {
-                    const t = e.matches('button, input, textarea, [tabindex]') ? e : e.querySelector('input:checked, button, input, textarea, [tabindex]');
-                    return t.tabIndex || 0;
-                };
-                // Positive tab indexes first, in their order, then the rest in the page's.
-                const ordered = focusable.map((e, i) => [e, i]).sort(([a, i], [b, j]) => {
-                    const x = index(a), y = index(b);
-                    if (x > 0 && y > 0 && x !== y)
-                        return x - y;
-                    if ((x > 0) !== (y > 0))
-                        return x > 0 ? -1 : 1;
-                    return i - j;
-                });
-                for (const [e] of ordered)
-                    if (!names.includes(e.getAttribute('data-name')))
-                        names.push(e.getAttribute('data-name'));
-                return names;
+                const stops = [...f.querySelectorAll('[data-name]')]
+                    .filter((e) => e.matches('button.push, fieldset.radiogroup, textarea') && !e.closest('[role=dialog][aria-modal]'))
+                    .map((e, made) => ({ name: e.getAttribute('data-name'), tab: e.dataset.tab === undefined ? -1 : Number(e.dataset.tab), made }));
+                stops.sort((a, b) => (a.tab < 0) - (b.tab < 0) || a.tab - b.tab || a.made - b.made);
+                return stops.map((s) => s.name);
             }) };
         case 'linesInView':
             return { value: await control(p, form, r.name).evaluate((e) => {

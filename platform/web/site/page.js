@@ -727,6 +727,7 @@
     rec.tab = order;
     const targets = rec.kind === 'radiogroup' ? rec.inputs : rec.focus ? [rec.focus] : [];
     for (const t of targets) t.tabIndex = order + 1;
+    rec.node.dataset.tab = String(order);
   };
 
   SDV.setCaption = function (element, text) {

@@ -73,3 +73,7 @@ function(sdv_web_site target)
         add_test(NAME web.SiteSize COMMAND ${PROJECT_SOURCE_DIR}/platform/web/site_size_test.sh ${SDV_SITE_DIR})
     endif()
 endfunction()
+
+# Clang's -Wconversion also warns of every change of signedness, which GCC's leaves to
+# -Wsign-conversion, and here size_t is 32 bits: the desktop builds' warnings are kept.
+target_compile_options(sdv_warnings INTERFACE -Wno-sign-conversion -Wno-shorten-64-to-32)

@@ -1443,14 +1443,26 @@
     // The stored set goes into the file system before the game starts.
     preRun: [
       () => {
+        // A browser whose storage does not answer soon starts the game without the set.
         Module.addRunDependency('custom-set');
+        let waiting = true;
+        const done = () => {
+          if (!waiting) return;
+          waiting = false;
+          Module.removeRunDependency('custom-set');
+        };
+        const patience = setTimeout(done, 3000);
         storedFiles()
           .then((files) => {
+            if (!waiting) return;
             for (const [name, bytes] of Object.entries(files))
               if (SET_NAMES.includes(name)) Module.FS.writeFile('/' + name, bytes);
           })
           .catch(() => {})
-          .finally(() => Module.removeRunDependency('custom-set'));
+          .finally(() => {
+            clearTimeout(patience);
+            done();
+          });
       },
       // For the tests: a function set on window before this script runs may change the
       // file system the game starts with (remove a data file, put in a damaged one).

@@ -1,4 +1,4 @@
-# The browser build, configured with emcmake (scripts/bootstrap.sh web). Every target is
+# The browser build, configured with emcmake (scripts/bootstrap.sh web). Every target, GoogleTest too, is
 # compiled for size and with C++ exceptions, which the platform layer throws.
 add_compile_options(-Os -fexceptions -flto)
 add_link_options(-fexceptions -flto)

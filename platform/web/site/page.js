@@ -963,6 +963,10 @@
     'keydown',
     (e) => {
       if (!running || modal > 0) return;
+      // The keys are the game's while it has the focus, not while the page's own
+      // controls under it have.
+      const focused = document.activeElement;
+      if (focused && focused.closest && focused.closest('#outside, #status')) return;
       // A shortcut is its key alone, and not while a menu of the bar is open.
       if (shortcuts.has(e.key)) {
         e.preventDefault();

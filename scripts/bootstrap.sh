@@ -147,7 +147,7 @@ case "${1:-}" in
         # and the file formats' tests as well, for Node.
         build_web -DSDV_BUILD_TESTS=ON
         install_web_test_tools
-        configure_and_build "$build" -DSDV_TEST_PACKAGE=ON
+        configure_and_build "$build" -DSDV_TEST_PACKAGE=ON -DSDV_WEB_BUILD_DIR="$web"
         run_tests "$build"
         run_web_tests
         run_sanitized_tests

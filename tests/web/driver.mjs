@@ -170,7 +170,7 @@ class Session {
             if (!process.env.SDV_REAL_CLOCK)
                 await this.page.clock.runFor(kActionMilliseconds);
             const box = this.page.locator(kBox).last();
-            if ((await box.count()) === 0 || !(await box.isVisible()))
+            if ((await box.count()) === 0 || !(await box.isVisible()) || this.answer.kind === 'leave')
                 break;
             seen.push(await this.describeBox(box));
             await this.answerBox(box);
@@ -469,6 +469,14 @@ class Session {
             return { value: await p.evaluate(() => window.sdvAudioLog) };
         case 'pageText':
             return { value: await p.evaluate(() => document.body.innerText) };
+        case 'screenshot': {  // a PNG of a window with a margin, or of the whole page
+            const clip = r.form ? await formOf(p, r.form).boundingBox() : null;
+            const margin = r.margin ?? 8;
+            await p.screenshot({ path: r.path, clip: clip
+                ? { x: Math.max(0, clip.x - margin), y: Math.max(0, clip.y - margin), width: clip.width + 2 * margin, height: clip.height + 2 * margin }
+                : undefined });
+            return {};
+        }
         case 'foreign':
             return { value: this.foreign };
         case 'errors':

@@ -143,17 +143,17 @@ export const kChromiumArgs = [
 // Chromium headless, in a fresh profile that Playwright makes and removes. Each
 // newPage() is a context of its own (its own storage), at the device-pixel ratio asked;
 // every request from it to a host other than 127.0.0.1 fails and is noted in `foreign`.
-export async function launchBrowser()
+export async function launchBrowser({ extraArgs = [] } = {})
 {
     const executablePath = findChromium();
     if (!executablePath)
         throw new Error('no chromium on PATH');
     const { chromium } = await import('playwright-core');
-    const browser = await chromium.launch({ executablePath, headless: true, args: kChromiumArgs });
+    const browser = await chromium.launch({ executablePath, headless: true, args: [...kChromiumArgs, ...extraArgs] });
     return {
         browser,
-        newPage: async ({ deviceScaleFactor = 1, viewport = { width: 640, height: 480 } } = {}) => {
-            const context = await browser.newContext({ deviceScaleFactor, viewport, locale: 'ru-RU' });
+        newPage: async ({ deviceScaleFactor = 1, viewport = { width: 640, height: 480 }, bypassCSP = false } = {}) => {
+            const context = await browser.newContext({ deviceScaleFactor, viewport, locale: 'ru-RU', bypassCSP });
             const foreign = [];
             await context.route((url) => url.hostname !== '127.0.0.1', (route) => {
                 foreign.push(route.request().url());

@@ -79,6 +79,29 @@ function folderInstaller()
     };
 }
 
+// A control's place in its form's client area as the page laid it out; for one not
+// shown, its own left, top, width and height and those of the controls it lies in.
+async function placeOf(page, form, name)
+{
+    return control(page, form, name).evaluate((e) => {
+        const client = e.closest('[data-client]');
+        if (e.getClientRects().length > 0 && client) {
+            const b = e.getBoundingClientRect();
+            const c = client.getBoundingClientRect();
+            return { left: Math.round(b.left - c.left), top: Math.round(b.top - c.top), width: Math.round(b.width), height: Math.round(b.height) };
+        }
+        const px = (v) => parseFloat(v) || 0;
+        let left = 0;
+        let top = 0;
+        for (let n = e; n && !n.matches('[data-client]'); n = n.parentElement)
+            if (n.matches('[data-name]')) {
+                left += px(n.style.left);
+                top += px(n.style.top);
+            }
+        return { left, top, width: px(e.style.width), height: px(e.style.height) };
+    });
+}
+
 function rect(box)
 {
     return { left: Math.round(box.x), top: Math.round(box.y), width: Math.round(box.width), height: Math.round(box.height) };
@@ -337,11 +360,11 @@ class Session {
             return acted();
         }
         case 'place': {
-            const c = await control(p, form, r.name).boundingBox();
-            const client = await clientOf(p, form).boundingBox();
-            if (!r.name)
+            if (!r.name) {
+                const client = await clientOf(p, form).boundingBox();
                 return { value: { left: 0, top: 0, width: Math.round(client.width), height: Math.round(client.height) } };
-            return { value: rect({ x: c.x - client.x, y: c.y - client.y, width: c.width, height: c.height }) };
+            }
+            return { value: await placeOf(p, form, r.name) };
         }
         case 'controlAt': {
             const client = await clientOf(p, form).boundingBox();
@@ -377,9 +400,9 @@ class Session {
                 return Math.floor(e.clientHeight / lineHeight);
             }) };
         case 'pixel': {
-            const target = r.name ? control(p, form, r.name) : clientOf(p, form);
-            const b = await target.boundingBox();
-            const shot = await p.screenshot({ clip: { x: b.x + r.x, y: b.y + r.y, width: 1, height: 1 }, scale: 'css' });
+            const client = await clientOf(p, form).boundingBox();
+            const at = r.name ? await placeOf(p, form, r.name) : { left: 0, top: 0 };
+            const shot = await p.screenshot({ clip: { x: client.x + at.left + r.x, y: client.y + at.top + r.y, width: 1, height: 1 }, scale: 'css' });
             return { value: await p.evaluate(async (bytes) => {
                 const bitmap = await createImageBitmap(new Blob([new Uint8Array(bytes)], { type: 'image/png' }));
                 const g = new OffscreenCanvas(1, 1).getContext('2d');
@@ -429,15 +452,19 @@ class Session {
                 return !!play && performance.now() < play.at + (play.frames / play.rate) * 1000;
             }, r.player) };
 
-        case 'click':
-            await control(p, form, r.name).click();
+        case 'click': {  // the middle of the control, on whatever lies there
+            const client = await clientOf(p, form).boundingBox();
+            const at = await placeOf(p, form, r.name);
+            await p.mouse.click(client.x + at.left + at.width / 2, client.y + at.top + at.height / 2);
             return acted();
+        }
         case 'clickAt':
             await clientOf(p, form).click({ position: { x: r.x + 0.5, y: r.y + 0.5 } });
             return acted();
         case 'chooseItem': {
             const group = control(p, form, r.name);
-            await group.locator('label.radio').filter({ hasText: r.item.replaceAll('&', '') }).first().click();
+            // As a player clicks it: a disabled group's item takes the click and does nothing.
+            await group.locator('label.radio').filter({ hasText: r.item.replaceAll('&', '') }).first().click({ force: true });
             return acted();
         }
         case 'key':
@@ -494,7 +521,8 @@ lines.on('line', (line) => {
         try {
             answer = { ok: true, ...(await session.run(JSON.parse(line))) };
         } catch (e) {
-            answer = { ok: false, error: String((e && e.message) || e).split('\n')[0] };
+            const request = (() => { try { return JSON.parse(line); } catch { return {}; } })();
+            answer = { ok: false, error: `${request.op} ${request.name ?? ''}: ${String((e && e.message) || e).split('\n')[0]}` };
         }
         process.stdout.write(JSON.stringify(answer) + '\n');
     });

@@ -183,32 +183,30 @@ class Session {
     {
         const seen = [];
         for (let round = 0; round < 50; ++round) {
-            await this.page.evaluate(() => new Promise((r) => {
-                const c = new MessageChannel();
-                c.port1.onmessage = () => r();
-                c.port2.postMessage(0);
-            }));
             // A little of the page's time passes, as for a player between two clicks: a
             // click's sound ends. The timer is stopped unless a test runs it.
             if (!process.env.SDV_REAL_CLOCK)
                 await this.page.clock.runFor(kActionMilliseconds);
-            const box = this.page.locator(kBox).last();
-            if ((await box.count()) === 0 || !(await box.isVisible()) || this.answer.kind === 'leave')
+            // What the action queued runs; then the box it left open, if any.
+            const box = await this.page.evaluate((selector) => new Promise((resolve) => {
+                const c = new MessageChannel();
+                c.port1.onmessage = () => {
+                    const b = [...document.querySelectorAll(selector)].filter((e) => e.getClientRects().length > 0).at(-1);
+                    resolve(b ? {
+                        title: b.querySelector('[data-name=caption]')?.textContent ?? '',
+                        text: (b.querySelector('[data-name=Text]')?.textContent ?? '').replace(/\r\n/g, '\n'),
+                        icon: b.querySelector('[data-icon]')?.getAttribute('data-icon') ?? '',
+                    } : null);
+                };
+                c.port2.postMessage(0);
+            }), kBox);
+            if (!box || this.answer.kind === 'leave')
                 break;
-            seen.push(await this.describeBox(box));
-            await this.answerBox(box);
+            seen.push(box);
+            await this.answerBox(this.page.locator(kBox).last());
         }
         this.lastBoxes = seen;
         return seen;
-    }
-
-    async describeBox(box)
-    {
-        return box.evaluate((b) => ({
-            title: b.querySelector('[data-name=caption]')?.textContent ?? '',
-            text: (b.querySelector('[data-name=Text]')?.textContent ?? '').replace(/\r\n/g, '\n'),
-            icon: b.querySelector('[data-icon]')?.getAttribute('data-icon') ?? '',
-        }));
     }
 
     async answerBox(box)
@@ -315,10 +313,12 @@ class Session {
             return acted();
         case 'exists':
             return { value: (await control(p, form, r.name).count()) > 0 };
-        case 'shown': {
-            const c = control(p, form, r.name);
-            return { value: (await c.count()) > 0 && await c.isVisible() };
-        }
+        case 'shown':  // one call into the page: the soak asks this thousands of times
+            return { value: await p.evaluate(([f, n]) => {
+                const w = document.querySelector(`[data-form="${f}"]`);
+                const e = n ? w?.querySelector(`[data-name="${n}"]`) : w;
+                return !!e && e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden';
+            }, [form, r.name]) };
         case 'enabled':
             return { value: await control(p, form, r.name).evaluate((e) => !e.matches(':disabled') && !e.closest('[aria-disabled=true], fieldset:disabled')) };
         case 'focus':
@@ -334,13 +334,15 @@ class Session {
         case 'activeForm':
             return { value: await p.evaluate(() => document.activeElement?.closest('[data-form]')?.getAttribute('data-form') ?? '') };
         case 'text':
-            return { value: await control(p, form, r.name).evaluate((e) => {
-                if (e.matches('[data-form]'))
+            return { value: await p.evaluate(([f, n]) => {
+                const w = document.querySelector(`[data-form="${f}"]`);
+                const e = n ? w.querySelector(`[data-name="${n}"]`) : w;
+                if (!n)
                     return e.querySelector('[data-name=caption]')?.textContent ?? '';
                 if (e.tagName === 'TEXTAREA')
                     return e.value.replace(/\r\n/g, '\n');
                 return (e.querySelector('.push-text') ?? e).textContent;
-            }) };
+            }, [form, r.name]) };
         case 'iconText':
             return { value: await p.title() };
         case 'hasCloseButton':
@@ -513,13 +515,21 @@ class Session {
 }
 
 const session = new Session();
+// SDV_DRIVER_PROFILE=1: the time each op took, on stderr at the end.
+const profile = process.env.SDV_DRIVER_PROFILE ? new Map() : null;
 const lines = readline.createInterface({ input: process.stdin });
 let queue = Promise.resolve();
 lines.on('line', (line) => {
     queue = queue.then(async () => {
         let answer;
+        const began = performance.now();
         try {
             answer = { ok: true, ...(await session.run(JSON.parse(line))) };
+            if (profile) {
+                const op = JSON.parse(line).op;
+                const p = profile.get(op) ?? { calls: 0, ms: 0 };
+                profile.set(op, { calls: p.calls + 1, ms: p.ms + performance.now() - began });
+            }
         } catch (e) {
             const request = (() => { try { return JSON.parse(line); } catch { return {}; } })();
             answer = { ok: false, error: `${request.op} ${request.name ?? ''}: ${String((e && e.message) || e).split('\n')[0]}` };
@@ -528,5 +538,10 @@ lines.on('line', (line) => {
     });
 });
 lines.on('close', () => {
-    queue.then(() => session.quit()).then(() => process.exit(0));
+    queue.then(() => session.quit()).then(() => {
+        if (profile)
+            for (const [op, p] of [...profile].sort((a, b) => b[1].ms - a[1].ms))
+                console.error(`${op}: ${p.calls} calls, ${p.ms.toFixed(0)} ms, ${(p.ms / p.calls).toFixed(2)} ms each`);
+        process.exit(0);
+    });
 });

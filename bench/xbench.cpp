@@ -79,7 +79,7 @@ double nowMs()
 {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
 // Every live process by its parent, from /proc.
@@ -311,7 +311,7 @@ public:
             timespec ts{};
             if (clock_getcpuclockid(pid, &clock) == 0 && clock_gettime(clock, &ts) == 0) {
                 double& ms = m_processCpuMs[std::to_string(pid)];
-                ms = std::max(ms, ts.tv_sec * 1e3 + ts.tv_nsec / 1e6);
+                ms = std::max(ms, static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6);
             }
             for (const std::string& task : tasksOf(pid)) {
                 std::ifstream sched(task + "/schedstat");

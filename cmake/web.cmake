@@ -1,4 +1,4 @@
-# The browser build, configured with emcmake (scripts/bootstrap.sh web). Every target is
+# The browser build, configured with emcmake (scripts/bootstrap.sh web). Every target, GoogleTest too, is
 # compiled for size and with C++ exceptions, which the platform layer throws.
 add_compile_options(-Os -fexceptions -flto)
 add_link_options(-fexceptions -flto)
@@ -68,4 +68,12 @@ function(sdv_web_site target)
     list(APPEND copied ${SDV_SITE_DIR}/classic.css)
     add_custom_target(${target}_site ALL DEPENDS ${copied})
     add_dependencies(${target} ${target}_site)
+
+    if(SDV_BUILD_TESTS)
+        add_test(NAME web.SiteSize COMMAND ${PROJECT_SOURCE_DIR}/platform/web/site_size_test.sh ${SDV_SITE_DIR})
+    endif()
 endfunction()
+
+# Clang's -Wconversion also warns of every change of signedness, which GCC's leaves to
+# -Wsign-conversion, and here size_t is 32 bits: the desktop builds' warnings are kept.
+target_compile_options(sdv_warnings INTERFACE -Wno-sign-conversion -Wno-shorten-64-to-32)

@@ -1,7 +1,7 @@
 // The move rule of both board kinds: which clicks move a tile, what a move
 // leaves in the cells and in tileid, and when the click sounds.
 #include "core/board.h"
-#include "core/fake_window.h"
+#include "tests/support/core_fakes.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ std::vector<std::string> shownCells(std::vector<std::string> cells)
 {
     for (std::string& c : cells)
         if (c[0] == '.')
-            c = ".";
+            c.resize(1);  // the dot alone
     return cells;
 }
 

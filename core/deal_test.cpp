@@ -2,7 +2,7 @@
 // automatic deal, uniform permutations, the hand deals and their arranging
 // phase, and a picture that fails to load part-way.
 #include "core/board.h"
-#include "core/fake_window.h"
+#include "tests/support/core_fakes.h"
 
 #include <gtest/gtest.h>
 

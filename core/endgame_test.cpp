@@ -2,7 +2,7 @@
 // question, the return to the setup screen, and a click sound that fails on
 // the winning move.
 #include "core/board.h"
-#include "core/fake_window.h"
+#include "tests/support/core_fakes.h"
 
 #include <gtest/gtest.h>
 

@@ -8,14 +8,9 @@ namespace platform {
 
 class Exception : public std::runtime_error {
 public:
-    explicit Exception(std::string message)
-        : std::runtime_error(message), m_message(std::move(message)) {}
-    const char* what() const noexcept override { return m_message.c_str(); }
+    explicit Exception(const std::string& message) : std::runtime_error(message) {}
     // The class name the start-up failure prints.
     virtual const char* className() const noexcept { return "Exception"; }
-
-private:
-    std::string m_message;
 };
 
 #define SDV_PLATFORM_EXCEPTION(Name)                                             \

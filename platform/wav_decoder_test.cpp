@@ -4,7 +4,8 @@
 
 #include "platform/exception.h"
 #include "platform/sound_file.h"
-#include "platform/wav_test_bytes.h"
+#include "tests/support/mci_error.h"
+#include "tests/support/wav_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -180,15 +181,7 @@ std::vector<float> decode(const std::string& file)
     return platform::detail::decodeWav(std::as_bytes(std::span(file.data(), file.size())));
 }
 
-std::string errorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const platform::EMCIDeviceError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using test::errorOf;
 
 // One channel of the output, at the output rate.
 std::vector<float> channelOf(const std::vector<float>& out, unsigned channel)

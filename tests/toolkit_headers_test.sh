@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Only the back ends (platform/qt/, platform/win32/) include a toolkit's or the
+# Only the back ends (platform/qt/, platform/win32/, platform/web/) include a toolkit's or the
 # system's headers; the game and the shared platform code see standard C++ alone.
 set -u
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-pattern='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](Q[A-Za-z]*|Qt[A-Za-z]*/[^>"]*|SDL[^>"]*|windows\.h|mmsystem\.h|commctrl\.h|[a-z]*api\.h)[>"]'
+pattern='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](Q[A-Za-z]*|Qt[A-Za-z]*/[^>"]*|SDL[^>"]*|emscripten[^>"]*|windows\.h|mmsystem\.h|commctrl\.h|[a-z]*api\.h)[>"]'
 found=$(grep -nE "$pattern" core/*.h core/*.cpp sound/*.h sound/*.cpp ui/*.h ui/*.cpp assets/*.h assets/*.cpp \
         platform/*.h platform/*.cpp 2>/dev/null)
 if [ -n "$found" ]; then
@@ -11,4 +11,4 @@ if [ -n "$found" ]; then
     echo "$found"
     exit 1
 fi
-echo "No toolkit or system header outside platform/qt/ and platform/win32/."
+echo "No toolkit or system header outside the back ends (platform/qt/, platform/win32/, platform/web/)."

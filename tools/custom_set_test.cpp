@@ -1,6 +1,7 @@
 // The custom-set command: the files it writes, its refusals, and its all-or-nothing write.
 #include "tools/custom_set.h"
 #include "tools/square_image.h"
+#include "tools/test_pattern.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -638,9 +639,9 @@ void writeLargePicture(const QString& path, int width, int height, const char* f
             const QRgb colour = inside ? blockColour(1 + std::min(3, (y - crop.top) / block) * 4 +
                                                      std::min(3, (x - crop.left) / block))
                                        : kMargin;
-            row[3 * x] = qRed(colour);
-            row[3 * x + 1] = qGreen(colour);
-            row[3 * x + 2] = qBlue(colour);
+            row[3 * x] = static_cast<uchar>(qRed(colour));
+            row[3 * x + 1] = static_cast<uchar>(qGreen(colour));
+            row[3 * x + 2] = static_cast<uchar>(qBlue(colour));
         }
     }
     std::exit(large.save(path, format, 90) ? 0 : 1);
@@ -823,6 +824,37 @@ TEST_F(CustomSetFolder, AFailurePartWayLeavesWhatWasThere)
             << run.err.toStdString();
         EXPECT_FALSE(run.err.contains(".tmp")) << run.err.toStdString();
     }
+}
+
+// The set of this PNG is the same, byte for byte, on every system (the Windows tests check
+// the same fingerprint).
+TEST_F(CustomSetFolder, MakesTheSameSetOfAPngOnEverySystem)
+{
+    namespace pattern = customset::test;
+    const QString png = dir.filePath("pattern.png");
+    writeBytes(png, QByteArray::fromStdString(pattern::patternPng(pattern::kPatternWidth, pattern::kPatternHeight)));
+    const Outcome run = makeCustom({png, folder});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    std::array<std::string, 16> files;
+    for (int k = 0; k < 16; ++k)
+        files[k] = contentsOf(folder).value(setFileNames()[k]).toStdString();
+    EXPECT_EQ(pattern::fingerprint(files), pattern::kPatternSet) << std::hex << pattern::fingerprint(files);
+    const QImage square = customset::squareOf(png);
+    for (int k = 1; k <= 15; ++k) {
+        const auto rgb = pattern::blockRgb(k);
+        EXPECT_LE(colourDistance(square.pixel(50 * ((k - 1) % 4) + 25, 50 * ((k - 1) / 4) + 25), qRgb(rgb[0], rgb[1], rgb[2] + 7)), 1);
+    }
+}
+
+// A JPEG's preview as made here: the Windows tests hold theirs against it, as two
+// decoders of one JPEG differ.
+TEST_F(CustomSetFolder, MakesThePreviewOfTheJpegFixture)
+{
+    const Outcome run = makeCustom({QStringLiteral(SDV_TESTDATA "/pattern.jpg"), folder});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QFile reference(QStringLiteral(SDV_TESTDATA "/pattern-jpg-all.bmp"));
+    ASSERT_TRUE(reference.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(contentsOf(folder).value("customall.bmp") == reference.readAll());
 }
 
 TEST(CustomSetCommand, HelpIsInEnglishAndRussian)

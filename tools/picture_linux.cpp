@@ -156,11 +156,11 @@ public:
     Square square() override
     {
         // The smallest scale in eighths whose square still has kSide pixels or more.
-        const unsigned side = std::min(m_info.image_width, m_info.image_height);
-        unsigned eighths = 1;
-        while (eighths < 8 && (side * eighths + 7) / 8 < unsigned(kSide))
+        const Crop crop = centredSquare(static_cast<int>(m_info.image_width), static_cast<int>(m_info.image_height));
+        int eighths = 1;
+        while (eighths < 8 && crop.side * eighths < 8 * kSide)
             ++eighths;
-        m_info.scale_num = eighths;
+        m_info.scale_num = static_cast<unsigned>(eighths);
         m_info.scale_denom = 8;
         m_info.dct_method = JDCT_ISLOW;
         const bool cmyk = m_info.jpeg_color_space == JCS_CMYK || m_info.jpeg_color_space == JCS_YCCK;
@@ -172,18 +172,20 @@ public:
         if (setjmp(m_errors.back))
             throw damaged(m_name, m_errors.text);
         jpeg_start_decompress(&m_info);
-        const Crop crop = centredSquare(static_cast<int>(m_info.output_width), static_cast<int>(m_info.output_height));
-        builder = std::make_unique<SquareBuilder>(crop.side);
+        // The square of the whole picture, whose edges may fall inside a pixel at this scale.
+        builder = std::make_unique<SquareBuilder>(crop.side, crop.left, crop.top, eighths, 8);
+        const int endColumn = std::min(builder->endColumn(), static_cast<int>(m_info.output_width));
+        const int endRow = std::min(builder->endRow(), static_cast<int>(m_info.output_height));
         // Only the columns of the square are decoded, from the block they start in.
-        JDIMENSION left = static_cast<JDIMENSION>(crop.left), width = static_cast<JDIMENSION>(crop.side);
+        JDIMENSION left = static_cast<JDIMENSION>(builder->firstColumn());
+        JDIMENSION width = static_cast<JDIMENSION>(endColumn - builder->firstColumn());
         if (width < m_info.output_width)
             jpeg_crop_scanline(&m_info, &left, &width);
         row.resize(std::size_t(m_info.output_width) * m_info.output_components);
         rgb.resize(std::size_t(m_info.output_width) * 3);
-        if (crop.top > 0)
-            jpeg_skip_scanlines(&m_info, static_cast<JDIMENSION>(crop.top));
-        const int firstX = static_cast<int>(left) - crop.left;
-        for (int y = 0; y < crop.side; ++y) {
+        if (builder->firstRow() > 0)
+            jpeg_skip_scanlines(&m_info, static_cast<JDIMENSION>(builder->firstRow()));
+        for (int y = builder->firstRow(); y < endRow; ++y) {
             JSAMPROW rows[] = {row.data()};
             if (jpeg_read_scanlines(&m_info, rows, 1) != 1)
                 throw incomplete(m_name);
@@ -197,7 +199,7 @@ public:
                 }
                 pixels = rgb.data();
             }
-            builder->addRow(y, pixels, Layout::Rgb, firstX, static_cast<int>(m_info.output_width));
+            builder->addRow(y, pixels, Layout::Rgb, static_cast<int>(left), static_cast<int>(m_info.output_width));
         }
         if (m_errors.endedEarly)
             throw incomplete(m_name);
@@ -270,7 +272,7 @@ public:
             throw damaged(m_name, m_error);
         // Every kind of pixel to 8-bit RGB, with alpha where the picture has any.
         png_set_expand(m_png);
-        png_set_scale_16(m_png);
+        png_set_strip_16(m_png);  // the high byte, as the Windows Imaging Component keeps it
         png_set_gray_to_rgb(m_png);
         // Without interlace handling, an interlaced picture comes as its seven passes,
         // each a smaller picture of every few pixels: no copy of the whole is needed.

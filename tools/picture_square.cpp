@@ -13,23 +13,53 @@ Crop centredSquare(int width, int height)
     return {side, (width - side) / 2, (height - side) / 2};
 }
 
-SquareBuilder::SquareBuilder(int side) : m_side(side), m_enlarging(side < kSide)
+SquareBuilder::SquareBuilder(int side) : SquareBuilder(side, 0, 0, 1, 1) {}
+
+SquareBuilder::SquareBuilder(int side, int left, int top, int num, int denom)
+    : m_side(side), m_enlarging(side < kSide), m_output(side)
 {
-    if (side < 1)
-        throw std::invalid_argument("a square needs a side of at least one pixel");
+    if (side < 1 || num < 1 || denom < num)
+        throw std::invalid_argument("a square needs a side of at least one pixel and a scale of at most 1");
     if (m_enlarging) {
+        if (num != denom)
+            throw std::invalid_argument("a square under 200 pixels is given at its own scale");
         m_pixels.assign(std::size_t(4) * side * side, 0);
+        m_firstColumn = left;
+        m_firstRow = top;
+        m_column.resize(side);
+        m_rowColumn.resize(side);
         return;
     }
+    // In units of 1 / (kSide * num) of a picture's pixel: a source pixel is kSide * denom
+    // wide, an output pixel side * num.
+    m_source = std::int64_t(kSide) * denom;
+    m_output = std::int64_t(side) * num;
+    if (m_source > m_output)
+        throw std::invalid_argument("the scale leaves the square under 200 pixels");
+    const std::int64_t offsetX = std::int64_t(kSide) * num * left, offsetY = std::int64_t(kSide) * num * top;
+    const std::int64_t length = kSide * m_output;
+    m_firstColumn = static_cast<int>(offsetX / m_source);
+    m_firstRow = static_cast<int>(offsetY / m_source);
+    const int endColumn = static_cast<int>((offsetX + length + m_source - 1) / m_source);
+    const int endRow = static_cast<int>((offsetY + length + m_source - 1) / m_source);
+    cover(offsetX, m_firstColumn, endColumn, m_column, m_weight, m_rest);
+    cover(offsetY, m_firstRow, endRow, m_rowColumn, m_rowWeight, m_rowRest);
     m_sums.assign(std::size_t(4) * kSide * kSide, 0);
-    m_row.assign(std::size_t(4) * kSide, 0);
-    m_column.resize(side);
-    m_weight.resize(side);
-    for (int x = 0; x < side; ++x) {
-        const std::int64_t start = std::int64_t(kSide) * x;
-        const auto column = static_cast<std::int32_t>(start / side);
-        m_column[x] = column;
-        m_weight[x] = static_cast<std::int32_t>(std::min<std::int64_t>(kSide, std::int64_t(side) * (column + 1) - start));
+    m_row.assign(std::size_t(4) * (kSide + 1), 0);
+}
+
+void SquareBuilder::cover(std::int64_t offset, int first, int end, std::vector<std::int32_t>& column,
+                          std::vector<std::int32_t>& weight, std::vector<std::int32_t>& rest) const
+{
+    const std::int64_t length = kSide * m_output;
+    for (int i = first; i < end; ++i) {
+        const std::int64_t start = std::max<std::int64_t>(0, i * m_source - offset);
+        const std::int64_t stop = std::min<std::int64_t>(length, (i + 1) * m_source - offset);
+        const std::int64_t out = std::min<std::int64_t>(start / m_output, kSide - 1);
+        const std::int64_t boundary = (out + 1) * m_output;
+        column.push_back(static_cast<std::int32_t>(out));
+        weight.push_back(static_cast<std::int32_t>(std::max<std::int64_t>(0, std::min(stop, boundary) - start)));
+        rest.push_back(static_cast<std::int32_t>(std::max<std::int64_t>(0, stop - boundary)));
     }
 }
 
@@ -62,15 +92,17 @@ template <Layout L>
 void SquareBuilder::accumulate(int y, const std::uint8_t* pixels, int firstX, int stepX, int count)
 {
     constexpr int bytes = bytesPerPixel(L);
-    const int from = firstX >= 0 ? 0 : (-firstX + stepX - 1) / stepX;
-    const int to = firstX >= m_side ? 0 : std::min(count, (m_side - firstX + stepX - 1) / stepX);
+    const int firstColumn = m_firstColumn, endColumn = this->endColumn();
+    const int from = firstX >= firstColumn ? 0 : (firstColumn - firstX + stepX - 1) / stepX;
+    const int to = firstX >= endColumn ? 0 : std::min(count, (endColumn - firstX + stepX - 1) / stepX);
     if (from >= to)
         return;
     std::uint32_t value[4];
     if (m_enlarging) {
         for (int i = from; i < to; ++i) {
             unpack<L>(pixels + std::size_t(bytes) * i, value);
-            std::uint8_t* out = m_pixels.data() + 4 * (std::size_t(y) * m_side + firstX + i * stepX);
+            const int x = firstX + i * stepX - firstColumn;
+            std::uint8_t* out = m_pixels.data() + 4 * (std::size_t(y - m_firstRow) * m_side + x);
             for (int c = 0; c < 4; ++c)
                 out[c] = static_cast<std::uint8_t>(value[c]);
         }
@@ -79,26 +111,23 @@ void SquareBuilder::accumulate(int y, const std::uint8_t* pixels, int firstX, in
 
     std::uint32_t* row = m_row.data();
     for (int i = from; i < to; ++i) {
-        const int x = firstX + i * stepX;
+        const int x = firstX + i * stepX - firstColumn;
         unpack<L>(pixels + std::size_t(bytes) * i, value);
-        const int column = m_column[x];
-        const std::uint32_t weight = static_cast<std::uint32_t>(m_weight[x]);
-        std::uint32_t* sum = row + 4 * column;
+        std::uint32_t* sum = row + 4 * m_column[x];
+        const auto weight = static_cast<std::uint32_t>(m_weight[x]), rest = static_cast<std::uint32_t>(m_rest[x]);
         for (int c = 0; c < 4; ++c)
             sum[c] += weight * value[c];
-        if (weight < kSide) {
-            const std::uint32_t rest = kSide - weight;
+        if (rest) {
             for (int c = 0; c < 4; ++c)
                 sum[4 + c] += rest * value[c];
         }
     }
-    const int outRow = m_column[y];
-    const std::uint64_t weight = static_cast<std::uint64_t>(m_weight[y]);
-    std::uint64_t* sums = m_sums.data() + std::size_t(4) * kSide * outRow;
+    const int at = y - m_firstRow;
+    const auto weight = static_cast<std::uint64_t>(m_rowWeight[at]), rest = static_cast<std::uint64_t>(m_rowRest[at]);
+    std::uint64_t* sums = m_sums.data() + std::size_t(4) * kSide * m_rowColumn[at];
     for (int i = 0; i < 4 * kSide; ++i)
         sums[i] += weight * row[i];
-    if (weight < kSide) {
-        const std::uint64_t rest = kSide - weight;
+    if (rest) {
         sums += 4 * kSide;
         for (int i = 0; i < 4 * kSide; ++i)
             sums[i] += rest * row[i];
@@ -108,7 +137,7 @@ void SquareBuilder::accumulate(int y, const std::uint8_t* pixels, int firstX, in
 
 void SquareBuilder::addPixels(int y, const std::uint8_t* pixels, Layout layout, int firstX, int stepX, int count)
 {
-    if (y < 0 || y >= m_side || count <= 0 || stepX <= 0)
+    if (y < m_firstRow || y >= endRow() || count <= 0 || stepX <= 0)
         return;
     switch (layout) {
     case Layout::Rgb: accumulate<Layout::Rgb>(y, pixels, firstX, stepX, count); break;
@@ -169,7 +198,7 @@ Square SquareBuilder::finish(int orientation) const
             }
         }
     } else {
-        const std::uint64_t total = std::uint64_t(m_side) * std::uint64_t(m_side);
+        const std::uint64_t total = std::uint64_t(m_output) * std::uint64_t(m_output);
         for (int i = 0; i < kSide * kSide; ++i) {
             const std::uint64_t* sum = m_sums.data() + 4 * std::size_t(i);
             const std::uint64_t alpha = (sum[3] + total / 2) / total;

@@ -35,10 +35,16 @@ Crop centredSquare(int width, int height);
 // Transparent parts are laid on white, as a BMP of 24 bits has no alpha.
 class SquareBuilder {
 public:
+    // The pixels are given in the square's own coordinates.
     explicit SquareBuilder(int side);
+    // The square of side pixels at left, top of a picture, whose pixels are given in the
+    // coordinates of the picture decoded at scale num / denom (at most 1), as a JPEG
+    // decoder gives them: the square then need not start on a pixel of that scale.
+    // side * num / denom must be kSide or more.
+    SquareBuilder(int side, int left, int top, int num, int denom);
 
-    // count pixels of row y of the square, the first at x = firstX and each next one
-    // stepX further; pixels outside the square are passed over, as is a row outside it.
+    // count pixels of row y, the first at x = firstX and each next one stepX further;
+    // pixels outside the square are passed over, as is a row outside it.
     void addPixels(int y, const std::uint8_t* pixels, Layout layout, int firstX, int stepX, int count);
     void addRow(int y, const std::uint8_t* pixels, Layout layout, int firstX, int count)
     {
@@ -48,20 +54,32 @@ public:
     // The square turned as an EXIF orientation (1..8) says; other values turn nothing.
     Square finish(int orientation = 1) const;
 
-    int side() const { return m_side; }
+    // The rows and columns, at the scale given, that cover the square: [first, end).
+    int firstColumn() const { return m_firstColumn; }
+    int endColumn() const { return m_firstColumn + static_cast<int>(m_column.size()); }
+    int firstRow() const { return m_firstRow; }
+    int endRow() const { return m_firstRow + static_cast<int>(m_rowColumn.size()); }
 
 private:
     template <Layout L>
     void accumulate(int y, const std::uint8_t* pixels, int firstX, int stepX, int count);
+    // Where each source pixel from first falls: its first output pixel and the shares of
+    // it and the next, in units where a source pixel is m_source wide.
+    void cover(std::int64_t offset, int first, int end, std::vector<std::int32_t>& column,
+               std::vector<std::int32_t>& weight, std::vector<std::int32_t>& rest) const;
 
     int m_side;
     bool m_enlarging;
+    std::int64_t m_source = kSide;  // a source pixel's width in units
+    std::int64_t m_output;          // an output pixel's width in units
+    int m_firstColumn = 0;
+    int m_firstRow = 0;
     // Scaling down: the weighted sums of premultiplied R, G, B and alpha for each output
-    // pixel; a source pixel is kSide units wide, an output pixel m_side units.
+    // pixel.
     std::vector<std::uint64_t> m_sums;
     std::vector<std::uint32_t> m_row;
-    std::vector<std::int32_t> m_column;   // the first output column each source column falls in
-    std::vector<std::int32_t> m_weight;   // and its share of it, out of kSide
+    std::vector<std::int32_t> m_column, m_weight, m_rest;
+    std::vector<std::int32_t> m_rowColumn, m_rowWeight, m_rowRest;
     // Enlarging: the square itself, premultiplied RGBA.
     std::vector<std::uint8_t> m_pixels;
 };

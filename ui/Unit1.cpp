@@ -82,6 +82,14 @@ std::string presents(int letters)
     return text;
 }
 
+// A cell control's name: the kind's prefix and the cell, "b5", "Image12".
+std::string cellName(std::string_view prefix, int k)
+{
+    std::string name(prefix);
+    name += std::to_string(k);
+    return name;
+}
+
 }  // namespace
 
 std::vector<TForm1::Row> TForm1::controlTable()
@@ -94,7 +102,7 @@ std::vector<TForm1::Row> TForm1::controlTable()
     };
     // The picture cells; cell 16 is the hole of every new board.
     for (int k = 1; k <= core::kCells; ++k)
-        t.push_back({ImageCell{&TForm1::Image, std::size_t(k)}, "Image" + std::to_string(k), cellLeft(k), cellTop(k),
+        t.push_back({ImageCell{&TForm1::Image, std::size_t(k)}, cellName("Image", k), cellLeft(k), cellTop(k),
                      kCellSize, kCellSize, k == core::kHoleHome ? Hidden : Shown, kImageHandlers[k]});
     t.insert(t.end(), {
         {&TForm1::Label1,          "Label1",   10, 235, 331,  18, Shown,  nullptr, &kStatusFont, -1, nullptr, ui::Centered},
@@ -104,7 +112,7 @@ std::vector<TForm1::Row> TForm1::controlTable()
     });
     // The button cells, all empty and hidden until the first deal.
     for (int k = 1; k <= core::kCells; ++k)
-        t.push_back({ButtonCell{&TForm1::b, std::size_t(k)}, "b" + std::to_string(k), cellLeft(k), cellTop(k), kCellSize,
+        t.push_back({ButtonCell{&TForm1::b, std::size_t(k)}, cellName("b", k), cellLeft(k), cellTop(k), kCellSize,
                      kCellSize, Hidden, kButtonHandlers[k], &kCellFont, k - 1, ""});
     t.insert(t.end(), {
         {&TForm1::BitBtn1,  "BitBtn1",  143, 196,  64,  24, Shown,    &TForm1::BitBtn1Click, nullptr, 16},

@@ -15,6 +15,7 @@ SetCompressor /SOLID lzma
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Sdvigayki"
 !define SHORTCUT "$SMPROGRAMS\Сдвигайки.lnk"
+!define SET_MAKER_SHORTCUT "$SMPROGRAMS\Свой рисунок.lnk"
 
 Name "Сдвигайки"
 OutFile "${OUTFILE}"
@@ -55,6 +56,8 @@ Section
     ; The game reads its files from the current directory: the shortcut starts it in
     ; the folder SetOutPath chose above.
     CreateShortcut "${SHORTCUT}" "$INSTDIR\sdvigayki.exe" "" "$INSTDIR\sdvigayki.exe" 0
+    ; The set maker writes the player's picture set into the game's folder.
+    CreateShortcut "${SET_MAKER_SHORTCUT}" "$INSTDIR\sdvigayki-make-custom.exe" "" "$INSTDIR\sdvigayki-make-custom.exe" 0
 
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Сдвигайки"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\sdvigayki.exe,0"
@@ -72,6 +75,7 @@ SectionEnd
 Section "Uninstall"
     SetShellVarContext all
     Delete "${SHORTCUT}"
+    Delete "${SET_MAKER_SHORTCUT}"
     !insertmacro UninstallFiles
     Delete "$INSTDIR\uninstall.exe"
     ; Only an empty folder goes: a custom set (custom1.bmp ... customall.bmp) keeps it.

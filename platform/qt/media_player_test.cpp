@@ -5,7 +5,8 @@
 #include "platform/qt/audio_output.h"
 #include "platform/qt/sdl_library.h"
 #include "platform/wav_decoder.h"
-#include "platform/wav_test_bytes.h"
+#include "tests/support/mci_error.h"
+#include "tests/support/wav_bytes.h"
 
 #include <QCoreApplication>
 #include <QtGlobal>
@@ -67,15 +68,7 @@ std::string squareWav(int frames = kSquareFrames)
     return wav(fmtBody(1, 2, 48000, 16, 4), data);
 }
 
-std::string errorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const platform::EMCIDeviceError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using test::errorOf;
 
 #ifdef __linux__
 bool sdlLoaded()

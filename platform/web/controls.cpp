@@ -4,6 +4,7 @@
 
 #include <emscripten.h>
 
+#include <cstdlib>
 #include <utility>
 
 #include "platform/application.h"
@@ -32,7 +33,13 @@ EM_JS(void, sdv_js_set_option, (int element, const char* option, int value),
 EM_JS(void, sdv_js_set_label, (int element, const char* text), { SDV.setLabel(element, UTF8ToString(text)); });
 EM_JS(int, sdv_js_item_index, (int element), { return SDV.itemIndex(element); });
 EM_JS(void, sdv_js_set_item_index, (int element, int index), { SDV.setItemIndex(element, index); });
-EM_JS(void, sdv_js_set_lines, (int element, const char* text), { SDV.setLines(element, UTF8ToString(text)); });
+EM_JS(char*, sdv_js_text, (int element), {
+    const text = SDV.text(element);
+    const size = lengthBytesUTF8(text) + 1;
+    const copy = _malloc(size);
+    stringToUTF8(text, copy, size);
+    return copy;
+});
 
 namespace platform {
 
@@ -360,12 +367,26 @@ void TRadioGroup::onClick(std::function<void()> handler)
 TMemo::TMemo(TContainer& parent, const std::string& name, const Bounds& bounds, const std::vector<std::string>& lines)
     : TControl(made(parent, "memo", name, bounds, detail::joined(lines)))
 {
-    impl().lines = lines;
 }
 
+// What the memo holds now: the player may have typed into it.
 std::vector<std::string> TMemo::lines() const
 {
-    return impl().lines;
+    char* text = sdv_js_text(impl().element);
+    std::vector<std::string> lines;
+    std::string line;
+    for (const char* c = text; *c; ++c) {
+        if (*c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else if (*c != '\r') {
+            line += *c;
+        }
+    }
+    if (*text)
+        lines.push_back(line);
+    std::free(text);
+    return lines;
 }
 
 void TMemo::setReadOnly(bool readOnly)

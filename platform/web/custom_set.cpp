@@ -12,6 +12,7 @@
 namespace {
 
 std::unique_ptr<customset::SquareBuilder> g_builder;
+int g_side = 0;
 
 bool write(const std::string& name, const std::string& bytes)
 {
@@ -28,6 +29,7 @@ bool write(const std::string& name, const std::string& bytes)
 extern "C" EMSCRIPTEN_KEEPALIVE void sdv_custom_begin(int side)
 {
     g_builder = std::make_unique<customset::SquareBuilder>(side);
+    g_side = side;
 }
 
 // count rows of the square from row y: R, G, B, A bytes, not premultiplied.
@@ -35,7 +37,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void sdv_custom_rows(const std::uint8_t* rgba, i
 {
     if (!g_builder)
         return;
-    const int side = g_builder->side();
+    const int side = g_side;
     for (int row = 0; row < count; ++row)
         g_builder->addRow(y + row, rgba + std::size_t(4) * side * row, customset::Layout::Rgba, 0, side);
 }

@@ -40,7 +40,6 @@ public:
     const int element;
     int handler = -1;  // the click's, once one is set
     std::string caption;
-    std::vector<std::string> lines;
     std::shared_ptr<const Picture> picture;
 };
 

@@ -56,7 +56,7 @@ HWND createChild(const wchar_t* windowClass, const std::wstring& text, DWORD sty
 void dispatchEvent(const std::function<void()>& handler)
 {
     if (handler)
-        Application::instance().dispatch(std::function<void()>(handler));
+        Application::instance().dispatch(handler);
 }
 
 // Every window of a control goes through here first: the form hears of each focus

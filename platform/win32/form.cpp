@@ -221,7 +221,7 @@ void FormImpl::show()
         ShowWindow(form, SW_SHOW);
         SetForegroundWindow(form);
         if (onShow)
-            Application::instance().dispatch(std::function<void()>(onShow));
+            Application::instance().dispatch(onShow);
         return;
     }
     if (IsIconic(form))

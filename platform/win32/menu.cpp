@@ -80,7 +80,7 @@ MenuItemImpl* menuItemForKey(Key key)
 void clickMenuItem(MenuItemImpl& item)
 {
     if (item.handler)
-        Application::instance().dispatch(std::function<void()>(item.handler));
+        Application::instance().dispatch(item.handler);
 }
 
 HWND menuItemForm(const MenuItemImpl& item)

@@ -19,7 +19,8 @@
 #include "platform/menu.h"
 #include "platform/message_box.h"
 #include "platform/timer.h"
-#include "platform/wav_test_bytes.h"
+#include "tests/support/mci_error.h"
+#include "tests/support/wav_bytes.h"
 #include "tests/win32/driver.h"
 
 using namespace platform;
@@ -645,19 +646,10 @@ void writeWav(const std::filesystem::path& path, const std::vector<std::int16_t>
 TEST(MediaPlayer, OpenAndPlayErrorsCarryTheMultimediaTexts)
 {
     TMediaPlayer player;
-    try {
-        player.play();
-        FAIL() << "played with no device open";
-    } catch (const EMCIDeviceError& e) {
-        EXPECT_STREQ(e.what(), "No MCI device open");
-    }
+    EXPECT_EQ(test::errorOf([&] { player.play(); }), "No MCI device open");
     player.setFileName((tempDir() / "missing.wav").string());
-    try {
-        player.open();
-        FAIL() << "opened a missing file";
-    } catch (const EMCIDeviceError& e) {
-        EXPECT_STREQ(e.what(), "The specified file cannot be found. Make sure the path and filename are correct.");
-    }
+    EXPECT_EQ(test::errorOf([&] { player.open(); }),
+              "The specified file cannot be found. Make sure the path and filename are correct.");
     EXPECT_FALSE(player.isOpen());
 }
 

@@ -385,7 +385,9 @@ class Session {
         case 'font':
             return { value: await control(p, form, r.name).evaluate((e) => {
                 const s = getComputedStyle(e);
-                return { family: s.fontFamily.split(',')[0].replace(/["']/g, '').trim(), pixelHeight: Math.round(parseFloat(s.fontSize)),
+                // The classic face is drawn from its strikes, one web font for each (data-bitmap-face).
+                const bitmap = e.dataset.bitmapFace !== undefined;
+                return { family: bitmap ? 'MS Sans Serif' : s.fontFamily.split(',')[0].replace(/["']/g, '').trim(), pixelHeight: Math.round(parseFloat(s.fontSize)),
                     bold: Number(s.fontWeight) >= 600, italic: s.fontStyle === 'italic' };
             }) };
         case 'tabOrder':  // the page's own order: data-tab first, in its order, then as made

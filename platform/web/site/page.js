@@ -101,22 +101,26 @@
   function setMnemonicText(node, caption) {
     node.textContent = '';
     let letter = '';
+    let run = '';
     for (let i = 0; i < caption.length; ++i) {
       const c = caption[i];
       if (c === '&' && i + 1 < caption.length) {
         ++i;
         if (caption[i] === '&') {
-          node.append('&');
+          run += '&';
         } else {
+          if (run) node.append(run);
+          run = '';
           const u = document.createElement('u');
           u.textContent = caption[i];
           node.append(u);
           if (!letter) letter = caption[i].toLowerCase();
         }
       } else {
-        node.append(c);
+        run += c;
       }
     }
+    if (run) node.append(run);
     return letter;
   }
 
@@ -825,12 +829,8 @@
     paintRadios(rec);
   };
 
-  // The caret at the start of the text, where a memo's edit box puts it; a textarea's
-  // value set by script leaves it at the end.
-  SDV.setLines = function (element, text) {
-    const node = elements.get(element).node;
-    node.value = text;
-    node.setSelectionRange(0, 0);
+  SDV.text = function (element) {
+    return elements.get(element).node.value;
   };
 
   // --- The menu -----------------------------------------------------------------------
@@ -963,6 +963,10 @@
     'keydown',
     (e) => {
       if (!running || modal > 0) return;
+      // The keys are the game's while it has the focus, not while the page's own
+      // controls under it have.
+      const focused = document.activeElement;
+      if (focused && focused.closest && focused.closest('#outside, #status')) return;
       // A shortcut is its key alone, and not while a menu of the bar is open.
       if (shortcuts.has(e.key)) {
         e.preventDefault();
@@ -1443,14 +1447,26 @@
     // The stored set goes into the file system before the game starts.
     preRun: [
       () => {
+        // A browser whose storage does not answer soon starts the game without the set.
         Module.addRunDependency('custom-set');
+        let waiting = true;
+        const done = () => {
+          if (!waiting) return;
+          waiting = false;
+          Module.removeRunDependency('custom-set');
+        };
+        const patience = setTimeout(done, 3000);
         storedFiles()
           .then((files) => {
+            if (!waiting) return;
             for (const [name, bytes] of Object.entries(files))
               if (SET_NAMES.includes(name)) Module.FS.writeFile('/' + name, bytes);
           })
           .catch(() => {})
-          .finally(() => Module.removeRunDependency('custom-set'));
+          .finally(() => {
+            clearTimeout(patience);
+            done();
+          });
       },
       // For the tests: a function set on window before this script runs may change the
       // file system the game starts with (remove a data file, put in a damaged one).

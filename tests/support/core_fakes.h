@@ -122,9 +122,9 @@ public:
     FakeWindow()
     {
         for (int k = 1; k <= 16; ++k)
-            buttons[k].bind("b" + std::to_string(k), log);
+            buttons[k].bind(std::string("b").append(std::to_string(k)), log);
         for (int k = 1; k <= 17; ++k)
-            pictures[k].bind("Image" + std::to_string(k), log);
+            pictures[k].bind(std::string("Image").append(std::to_string(k)), log);
     }
     FakeWindow(const FakeWindow&) = delete;
     FakeWindow& operator=(const FakeWindow&) = delete;

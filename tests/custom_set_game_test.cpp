@@ -1,10 +1,12 @@
 // A set made by sdvigayki-make-custom from pictures of every shape, played by the game as
 // "Пользователя": each piece where it belongs, the preview beside it, the solved board seen.
-#include "tests/window_fixture.h"
-#include "tools/square_image.h"
-
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <sstream>
+
+#include "tests/game/game_test.h"
+#include "tools/square_image.h"
 
 namespace test {
 namespace {
@@ -47,25 +49,24 @@ TEST_F(CustomSetGame, PlaysTheSetMadeFromAPictureOfAnyShape)
 {
     for (const Shape& s : kShapes) {
         SCOPED_TRACE(s.what);
-        const QString file = QDir(folder->path()).filePath(QStringLiteral("photo.") + s.format);
+        // The game's folder is the current directory while the game runs.
+        const QString folder = QDir::currentPath();
+        const QString file = QDir(folder).filePath(QStringLiteral("photo.") + s.format);
         ASSERT_TRUE(photo(s.width, s.height).save(file, s.format, 90));
         std::ostringstream out, err;
         customset::FolderOps ops;
         // The folder holds the fixture's own custom set, so the new one replaces it.
         const std::vector<std::string> arguments = {"--force", QFile::encodeName(file).toStdString(),
-                                                    QFile::encodeName(folder->path()).toStdString()};
+                                                    QFile::encodeName(folder).toStdString()};
         ASSERT_EQ(customset::makeCustom(arguments, out, err, ops), 0) << err.str();
         const QImage square = customset::squareOf(file);
 
         // A hand deal of the picture board with the custom set: every piece in its own cell.
-        form1->rgtype->setItemIndex(1);
-        form1->rgchoice->setItemIndex(1);
-        form1->rgbmp->setItemIndex(2);
-        click("BitBtn1");
+        startGame(1, 1, 2);
         for (int k = 1; k <= 15; ++k) {
             const QImage piece = customset::pieceOf(square, k);
             for (const QPoint at : {QPoint(0, 0), QPoint(25, 25), QPoint(49, 3), QPoint(7, 49)})
-                EXPECT_EQ(pixelOf("Image" + QString::number(k), at.x(), at.y()), piece.pixel(at) & 0xffffff)
+                EXPECT_EQ(pixelOf("Image" + std::to_string(k), at.x(), at.y()), piece.pixel(at) & 0xffffff)
                     << "piece " << k << " at " << at.x() << "," << at.y();
         }
         EXPECT_FALSE(shown("Image16"));
@@ -77,7 +78,7 @@ TEST_F(CustomSetGame, PlaysTheSetMadeFromAPictureOfAnyShape)
         click("Image15");
         EXPECT_EQ(text("Label1"), "");
         click("Image16");
-        EXPECT_EQ(text("Label1"), QStringLiteral("Поздравляю!"));
+        EXPECT_EQ(text("Label1"), kSolved);
         click("button1");
     }
 }

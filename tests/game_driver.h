@@ -90,13 +90,13 @@ public:
     virtual void tick() = 0;
     virtual bool timerEnabled() = 0;
     virtual void setTimerEnabled(bool enabled) = 0;
-    virtual int timerInterval() = 0;  // milliseconds
+    virtual int timerInterval() = 0;  // milliseconds; 0 where the back end cannot say
     // Lets the system run for a while: timers tick, sounds play on.
     virtual void wait(int milliseconds) = 0;
 
     // Test hooks into the main form, where no screen shows the state: "game.soundon",
-    // "game.arranging", "game.tileid[k]" (k 1..16), "splashstep", and a radio group's
-    // "rgbmp.itemIndex".
+    // "game.arranging", "game.tileid[k]" (k 1..16), "splashstep", and the radio groups'
+    // "rgtype.itemIndex" and "rgbmp.itemIndex".
     virtual int state(const std::string& name) = 0;
     // Puts captions on b1..b16, the hole as "." ("1 2 3 4 / … / 13 15 . 14"), each cell
     // shown when it has a caption: a position no deal gives in a few steps.
@@ -125,6 +125,14 @@ public:
     virtual std::string controlAt(const std::string& form, int x, int y) = 0;
     // The tile a picture cell shows, by the accessible name or the colour; 0 for none.
     virtual int tileShown(int cell) = 0;
+    // tileShown() of cells 1..16 at once, for a driver that reads the screen in one go.
+    virtual std::vector<int> tilesShown()
+    {
+        std::vector<int> tiles;
+        for (int cell = 1; cell <= 16; ++cell)
+            tiles.push_back(tileShown(cell));
+        return tiles;
+    }
     virtual Font font(const std::string& form, const std::string& control) = 0;
     // The names of the form's controls that take the focus, in the order Tab walks them,
     // hidden ones included.

@@ -30,6 +30,8 @@
 #include "platform/form.h"
 #include "platform/menu.h"
 #include "platform/message_box.h"
+#include "platform/qt/widgets.h"
+#include "platform/timer.h"
 
 using namespace platform;
 
@@ -244,6 +246,18 @@ TEST_F(DefaultButton, FocusReturnsToItsControlWhenTheFormIsShownAgain)
     form.hide();
     activate(form, "EnterForm");
     EXPECT_EQ(topLevel("EnterForm")->focusWidget(), widgetNamed("EnterForm", "Other"));
+}
+
+// The default button wears its dark frame only while no other push button has the focus.
+TEST_F(DefaultButton, TheDarkFrameLeavesItWhileAnotherButtonHasTheFocus)
+{
+    QWidget* okButton = widgetNamed("EnterForm", "OK");
+    auto framed = [&] { return (okButton->grab().toImage().pixel(0, okButton->height() / 2) & 0xffffff) == 0; };
+    EXPECT_TRUE(framed());
+    widgetNamed("EnterForm", "Other")->setFocus();
+    EXPECT_FALSE(framed());
+    item(0)->setFocus();
+    EXPECT_TRUE(framed());
 }
 
 TEST_F(DefaultButton, TabFromTheFormStartsAtTheEndsOfTheTabOrder)
@@ -508,6 +522,14 @@ TEST(PictureBox, ClickIsPressAndReleaseInsideAndAFailedLoadKeepsThePicture)
 
     EXPECT_THROW(image.loadFromFile("no such picture.bmp"), EFOpenError);
     EXPECT_EQ(box->grab().toImage().pixel(25, 25), QColor(Qt::blue).rgb());
+}
+
+// The splash's ticks come at their interval, not where the system's coarse timers round them.
+TEST(Timer, IsAPreciseTimerAtItsInterval)
+{
+    TTimer timer(500);
+    EXPECT_EQ(timer.impl().timer.timerType(), Qt::PreciseTimer);
+    EXPECT_EQ(timer.impl().timer.interval(), 500);
 }
 
 // Painting leaves nothing behind that wakes the program later: Qt's icons file their

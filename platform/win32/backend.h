@@ -289,12 +289,13 @@ public:
     // while it is shown; null when the focus is in a memo or nothing takes it.
     HWND enterTarget() const;
     void focusChanged();
+    // The controls Tab walks, hidden ones included, in the order it walks them.
+    std::vector<ControlImpl*> tabStops() const;
 
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
 
 private:
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
-    std::vector<ControlImpl*> tabStops() const;
     void updateDefaultLooks(const ControlImpl* focused);
     ControlImpl* focusedControl() const;
     void moveFocus(bool backwards);

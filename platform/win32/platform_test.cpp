@@ -367,6 +367,17 @@ TEST_F(DefaultButton, FocusReturnsToItsControlWhenTheFormIsShownAgain)
     EXPECT_EQ(GetFocus(), named("Other"));
 }
 
+// The default button wears its dark frame only while no other push button has the focus.
+TEST_F(DefaultButton, TheDarkFrameLeavesItWhileAnotherButtonHasTheFocus)
+{
+    SetFocus(named("Other"));
+    EXPECT_TRUE(looksDefault("Other"));
+    EXPECT_NE(driver::pixel(window, 5, 112), 0x000000u);
+    SetFocus(item(0));
+    EXPECT_FALSE(looksDefault("Other"));
+    EXPECT_EQ(driver::pixel(window, 5, 112), 0x000000u);
+}
+
 TEST_F(DefaultButton, TheDefaultLooksTheDefaultAtItsFullSize)
 {
     RECT before;

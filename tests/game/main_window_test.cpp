@@ -251,9 +251,12 @@ TEST_F(MainWindow, F2ReturnsToSetupFromEveryState)
     key(Key::F2);
     EXPECT_TRUE(onSetupScreen());
     startGame(0, 1);  // arranging
+    click("b12");     // a tile in cell 16
+    ASSERT_EQ(text("b16"), "12");
     key(Key::F2);
     EXPECT_TRUE(onSetupScreen());
     EXPECT_EQ(d->state("game.arranging"), 0);
+    EXPECT_EQ(text("b16"), "");
     // A following automatic game reports a solved board as usual.
     startGame(0, 0);
     d->arrange("1 2 3 4 / 5 6 7 8 / 9 10 11 12 / 13 14 . 15");
@@ -293,7 +296,9 @@ TEST_F(MainWindow, PreviewAfterEachKindOfGame)
     // Still shown after a classic game, but the picture-set group covers it.
     EXPECT_TRUE(shown("Image17"));
     const Rect preview = d->place("Form1", "Image17");
-    EXPECT_EQ(d->controlAt("Form1", preview.left + preview.width / 2, preview.top + preview.height / 2), "rgbmp");
+    const Rect group = d->place("Form1", "rgbmp");
+    EXPECT_TRUE(group.left <= preview.left && preview.right() <= group.right() && group.top <= preview.top + preview.height / 2 &&
+                preview.bottom() <= group.bottom());
     EXPECT_EQ(pixelOf("Image17", 50, 50), 0x000000u);  // the group, opaque in the form's black
     startGame(1, 0);
     click("button1");

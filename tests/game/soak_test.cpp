@@ -1,7 +1,8 @@
 // Thousands of games played through the real widgets with random clicks and
 // commands, checking the board and the boxes that open after every step.
 // Four runs of their own seeds, so that CTest plays them side by side.
-//   SDV_SOAK_GAMES     games per run (default 500)
+//   SDV_SOAK_GAMES     games per run (default 500; fewer where the back end is slower, as
+//                      the build says in SDV_SOAK_DEFAULT_GAMES)
 //   SDV_SOAK_SEED      the first run's seed; the others follow it (default 20240611)
 //   SDV_SOAK_PROGRESS  print a line every that many games (default: none)
 #include <algorithm>
@@ -14,6 +15,10 @@
 #include <set>
 
 #include "tests/game/game_test.h"
+
+#ifndef SDV_SOAK_DEFAULT_GAMES
+#define SDV_SOAK_DEFAULT_GAMES 500
+#endif
 
 namespace test {
 namespace {
@@ -166,6 +171,7 @@ protected:
         ASSERT_TRUE(text("Label1").empty() || text("Label1") == kSolved) << text("Label1");
         int holes = 0;
         std::vector<int> numbers;
+        const std::vector<int> tiles = m_board == 0 ? std::vector<int>(16) : d->tilesShown();
         for (int k = 1; k <= 16; ++k) {
             if (m_board == 0) {
                 const std::string caption = text("b" + std::to_string(k));
@@ -180,7 +186,7 @@ protected:
                     continue;
                 }
                 numbers.push_back(tileid(k));
-                ASSERT_EQ(d->tileShown(k), tileid(k)) << "Image" << k;
+                ASSERT_EQ(tiles[static_cast<std::size_t>(k - 1)], tileid(k)) << "Image" << k;
             }
         }
         ASSERT_EQ(holes, 1);
@@ -462,7 +468,7 @@ protected:
 
 TEST_P(Soak, RandomGamesKeepTheBoardAndReportOnlyWhatIsDue)
 {
-    const int games = fromEnvironment("SDV_SOAK_GAMES", 500);
+    const int games = fromEnvironment("SDV_SOAK_GAMES", SDV_SOAK_DEFAULT_GAMES);
     const int progress = fromEnvironment("SDV_SOAK_PROGRESS", 0);
     while (m_tally.games < games && !HasFailure()) {
         playOneGame();

@@ -273,6 +273,10 @@ void CALLBACK BoxAnswerer::poll(HWND, UINT, UINT_PTR, DWORD) noexcept
 {
     if (g_answerer == nullptr)
         return;
+    // A closed box's handle may come back for the next one.
+    auto& answered = g_answerer->m_answered;
+    answered.erase(std::remove_if(answered.begin(), answered.end(), [](HWND box) { return !IsWindow(box); }),
+                   answered.end());
     for (HWND window : threadWindows())
         if (className(window) == L"#32770" && IsWindowVisible(window) &&
             std::find(g_answerer->m_answered.begin(), g_answerer->m_answered.end(), window) ==

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/utf16.h"
@@ -72,6 +73,7 @@ public:
     BoxAnswerer(const BoxAnswerer&) = delete;
     BoxAnswerer& operator=(const BoxAnswerer&) = delete;
     const std::vector<SeenBox>& seen() const { return m_seen; }
+    std::vector<SeenBox> take() { return std::exchange(m_seen, {}); }
 
 private:
     static void CALLBACK poll(HWND, UINT, UINT_PTR, DWORD) noexcept;

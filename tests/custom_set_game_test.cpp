@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "tests/game/game_test.h"
-#include "tools/custom_set.h"
 #include "tools/square_image.h"
 
 namespace test {

@@ -79,6 +79,29 @@ function folderInstaller()
     };
 }
 
+// A control's place in its form's client area as the page laid it out; for one not
+// shown, its own left, top, width and height and those of the controls it lies in.
+async function placeOf(page, form, name)
+{
+    return control(page, form, name).evaluate((e) => {
+        const client = e.closest('[data-client]');
+        if (e.getClientRects().length > 0 && client) {
+            const b = e.getBoundingClientRect();
+            const c = client.getBoundingClientRect();
+            return { left: Math.round(b.left - c.left), top: Math.round(b.top - c.top), width: Math.round(b.width), height: Math.round(b.height) };
+        }
+        const px = (v) => parseFloat(v) || 0;
+        let left = 0;
+        let top = 0;
+        for (let n = e; n && !n.matches('[data-client]'); n = n.parentElement)
+            if (n.matches('[data-name]')) {
+                left += px(n.style.left);
+                top += px(n.style.top);
+            }
+        return { left, top, width: px(e.style.width), height: px(e.style.height) };
+    });
+}
+
 function rect(box)
 {
     return { left: Math.round(box.x), top: Math.round(box.y), width: Math.round(box.width), height: Math.round(box.height) };
@@ -160,32 +183,30 @@ class Session {
     {
         const seen = [];
         for (let round = 0; round < 50; ++round) {
-            await this.page.evaluate(() => new Promise((r) => {
-                const c = new MessageChannel();
-                c.port1.onmessage = () => r();
-                c.port2.postMessage(0);
-            }));
             // A little of the page's time passes, as for a player between two clicks: a
             // click's sound ends. The timer is stopped unless a test runs it.
             if (!process.env.SDV_REAL_CLOCK)
                 await this.page.clock.runFor(kActionMilliseconds);
-            const box = this.page.locator(kBox).last();
-            if ((await box.count()) === 0 || !(await box.isVisible()) || this.answer.kind === 'leave')
+            // What the action queued runs; then the box it left open, if any.
+            const box = await this.page.evaluate((selector) => new Promise((resolve) => {
+                const c = new MessageChannel();
+                c.port1.onmessage = () => {
+                    const b = [...document.querySelectorAll(selector)].filter((e) => e.getClientRects().length > 0).at(-1);
+                    resolve(b ? {
+                        title: b.querySelector('[data-name=caption]')?.textContent ?? '',
+                        text: (b.querySelector('[data-name=Text]')?.textContent ?? '').replace(/\r\n/g, '\n'),
+                        icon: b.querySelector('[data-icon]')?.getAttribute('data-icon') ?? '',
+                    } : null);
+                };
+                c.port2.postMessage(0);
+            }), kBox);
+            if (!box || this.answer.kind === 'leave')
                 break;
-            seen.push(await this.describeBox(box));
-            await this.answerBox(box);
+            seen.push(box);
+            await this.answerBox(this.page.locator(kBox).last());
         }
         this.lastBoxes = seen;
         return seen;
-    }
-
-    async describeBox(box)
-    {
-        return box.evaluate((b) => ({
-            title: b.querySelector('[data-name=caption]')?.textContent ?? '',
-            text: (b.querySelector('[data-name=Text]')?.textContent ?? '').replace(/\r\n/g, '\n'),
-            icon: b.querySelector('[data-icon]')?.getAttribute('data-icon') ?? '',
-        }));
     }
 
     async answerBox(box)
@@ -292,10 +313,12 @@ class Session {
             return acted();
         case 'exists':
             return { value: (await control(p, form, r.name).count()) > 0 };
-        case 'shown': {
-            const c = control(p, form, r.name);
-            return { value: (await c.count()) > 0 && await c.isVisible() };
-        }
+        case 'shown':  // one call into the page: the soak asks this thousands of times
+            return { value: await p.evaluate(([f, n]) => {
+                const w = document.querySelector(`[data-form="${f}"]`);
+                const e = n ? w?.querySelector(`[data-name="${n}"]`) : w;
+                return !!e && e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden';
+            }, [form, r.name]) };
         case 'enabled':
             return { value: await control(p, form, r.name).evaluate((e) => !e.matches(':disabled') && !e.closest('[aria-disabled=true], fieldset:disabled')) };
         case 'focus':
@@ -311,13 +334,15 @@ class Session {
         case 'activeForm':
             return { value: await p.evaluate(() => document.activeElement?.closest('[data-form]')?.getAttribute('data-form') ?? '') };
         case 'text':
-            return { value: await control(p, form, r.name).evaluate((e) => {
-                if (e.matches('[data-form]'))
+            return { value: await p.evaluate(([f, n]) => {
+                const w = document.querySelector(`[data-form="${f}"]`);
+                const e = n ? w.querySelector(`[data-name="${n}"]`) : w;
+                if (!n)
                     return e.querySelector('[data-name=caption]')?.textContent ?? '';
                 if (e.tagName === 'TEXTAREA')
                     return e.value.replace(/\r\n/g, '\n');
                 return (e.querySelector('.push-text') ?? e).textContent;
-            }) };
+            }, [form, r.name]) };
         case 'iconText':
             return { value: await p.title() };
         case 'hasCloseButton':
@@ -337,11 +362,11 @@ class Session {
             return acted();
         }
         case 'place': {
-            const c = await control(p, form, r.name).boundingBox();
-            const client = await clientOf(p, form).boundingBox();
-            if (!r.name)
+            if (!r.name) {
+                const client = await clientOf(p, form).boundingBox();
                 return { value: { left: 0, top: 0, width: Math.round(client.width), height: Math.round(client.height) } };
-            return { value: rect({ x: c.x - client.x, y: c.y - client.y, width: c.width, height: c.height }) };
+            }
+            return { value: await placeOf(p, form, r.name) };
         }
         case 'controlAt': {
             const client = await clientOf(p, form).boundingBox();
@@ -379,9 +404,9 @@ class Session {
                 return Math.floor(e.clientHeight / lineHeight);
             }) };
         case 'pixel': {
-            const target = r.name ? control(p, form, r.name) : clientOf(p, form);
-            const b = await target.boundingBox();
-            const shot = await p.screenshot({ clip: { x: b.x + r.x, y: b.y + r.y, width: 1, height: 1 }, scale: 'css' });
+            const client = await clientOf(p, form).boundingBox();
+            const at = r.name ? await placeOf(p, form, r.name) : { left: 0, top: 0 };
+            const shot = await p.screenshot({ clip: { x: client.x + at.left + r.x, y: client.y + at.top + r.y, width: 1, height: 1 }, scale: 'css' });
             return { value: await p.evaluate(async (bytes) => {
                 const bitmap = await createImageBitmap(new Blob([new Uint8Array(bytes)], { type: 'image/png' }));
                 const g = new OffscreenCanvas(1, 1).getContext('2d');
@@ -431,15 +456,19 @@ class Session {
                 return !!play && performance.now() < play.at + (play.frames / play.rate) * 1000;
             }, r.player) };
 
-        case 'click':
-            await control(p, form, r.name).click();
+        case 'click': {  // the middle of the control, on whatever lies there
+            const client = await clientOf(p, form).boundingBox();
+            const at = await placeOf(p, form, r.name);
+            await p.mouse.click(client.x + at.left + at.width / 2, client.y + at.top + at.height / 2);
             return acted();
+        }
         case 'clickAt':
             await clientOf(p, form).click({ position: { x: r.x + 0.5, y: r.y + 0.5 } });
             return acted();
         case 'chooseItem': {
             const group = control(p, form, r.name);
-            await group.locator('label.radio').filter({ hasText: r.item.replaceAll('&', '') }).first().click();
+            // As a player clicks it: a disabled group's item takes the click and does nothing.
+            await group.locator('label.radio').filter({ hasText: r.item.replaceAll('&', '') }).first().click({ force: true });
             return acted();
         }
         case 'key':
@@ -488,19 +517,33 @@ class Session {
 }
 
 const session = new Session();
+// SDV_DRIVER_PROFILE=1: the time each op took, on stderr at the end.
+const profile = process.env.SDV_DRIVER_PROFILE ? new Map() : null;
 const lines = readline.createInterface({ input: process.stdin });
 let queue = Promise.resolve();
 lines.on('line', (line) => {
     queue = queue.then(async () => {
         let answer;
+        const began = performance.now();
         try {
             answer = { ok: true, ...(await session.run(JSON.parse(line))) };
+            if (profile) {
+                const op = JSON.parse(line).op;
+                const p = profile.get(op) ?? { calls: 0, ms: 0 };
+                profile.set(op, { calls: p.calls + 1, ms: p.ms + performance.now() - began });
+            }
         } catch (e) {
-            answer = { ok: false, error: String((e && e.message) || e).split('\n')[0] };
+            const request = (() => { try { return JSON.parse(line); } catch { return {}; } })();
+            answer = { ok: false, error: `${request.op} ${request.name ?? ''}: ${String((e && e.message) || e).split('\n')[0]}` };
         }
         process.stdout.write(JSON.stringify(answer) + '\n');
     });
 });
 lines.on('close', () => {
-    queue.then(() => session.quit()).then(() => process.exit(0));
+    queue.then(() => session.quit()).then(() => {
+        if (profile)
+            for (const [op, p] of [...profile].sort((a, b) => b[1].ms - a[1].ms))
+                console.error(`${op}: ${p.calls} calls, ${p.ms.toFixed(0)} ms, ${(p.ms / p.calls).toFixed(2)} ms each`);
+        process.exit(0);
+    });
 });

@@ -15,7 +15,8 @@
 //
 // Definitions:
 //   first paint  the first damage on the screen inside the program's top-level
-//                window after that window's MapNotify (damage is tracked on the
+//                window (with --title, the first mapped with that title) after
+//                that window's MapNotify (damage is tracked on the
 //                root window, so every drawing the program does is seen, whether
 //                it lands in the top-level window or in a child window)
 //   CPU          time on a core summed over every thread of the program and of the
@@ -634,7 +635,30 @@ public:
         XDestroyImage(img);
     }
 
+    // Only a window with this title counts as the program's (Wine maps helper windows
+    // of its own first); empty: the first the program maps.
+    void requireTitle(const std::string& title) { m_title = title; }
+
 private:
+    bool titled(Window window)
+    {
+        if (m_title.empty())
+            return true;
+        const Atom name = XInternAtom(m_dpy, "_NET_WM_NAME", False);
+        const Atom utf8 = XInternAtom(m_dpy, "UTF8_STRING", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, left = 0;
+        unsigned char* data = nullptr;
+        std::string title;
+        if (XGetWindowProperty(m_dpy, window, name, 0, 256, False, utf8, &type, &format, &count, &left, &data) ==
+                Success && data) {
+            title.assign(reinterpret_cast<char*>(data), count);
+            XFree(data);
+        }
+        return title == m_title;
+    }
+
     void take(XEvent& ev)
     {
         double at = nowMs();
@@ -642,7 +666,7 @@ private:
             auto* d = reinterpret_cast<XDamageNotifyEvent*>(&ev);
             m_log.push_back({at, {d->area.x, d->area.y, d->area.width, d->area.height}});
         } else if (ev.type == MapNotify && ev.xmap.event == m_root && !ev.xmap.override_redirect &&
-                   m_window == 0) {
+                   m_window == 0 && titled(ev.xmap.window)) {
             m_window = ev.xmap.window;
             m_mappedAt = at;
             XWindowAttributes a;
@@ -657,6 +681,7 @@ private:
     Window m_root = 0;
     int m_damageEvent = 0;
     Window m_window = 0;
+    std::string m_title;
     Rect m_rect;
     double m_mappedAt = 0;
     std::vector<Damage> m_log;
@@ -687,6 +712,7 @@ struct Options {
     std::vector<std::string> steps;
     std::vector<std::string> argv;
     std::string shot;
+    std::string title;  // the program's window is the first mapped with this title
     int clientW = 0, clientH = 0;  // client area at the bottom left of the window
     int originX = -1, originY = -1;  // or an explicit offset of the client area
     double settleMin = 2000, settleQuiet = 500, idle = 10'000, idleAfter = 5000, timeout = 120'000;
@@ -816,6 +842,7 @@ int run(const Options& o)
         session.display = startXvfb();
     auto connection = std::make_unique<Screen>(session.display);
     Screen& screen = *connection;
+    screen.requireTitle(o.title);
     auto sessionProcesses = [&] {
         return session.pid > 0 ? treeOf(session.pid, false) : treeOf(g_xvfb, true);
     };
@@ -1294,7 +1321,7 @@ void usage()
     std::fprintf(stderr,
                  "usage: xbench serve DIR\n"
                  "       xbench run --label NAME [--session DIR] [--warm-up] [--cwd DIR] [--env K=V|--env K]...\n"
-                 "                  [--client WxH] [--origin X,Y] [--settle-min MS] [--settle-quiet MS]\n"
+                 "                  [--title TITLE] [--client WxH] [--origin X,Y] [--settle-min MS] [--settle-quiet MS]\n"
                  "                  [--idle MS] [--idle-after MS] [--timeout MS] [--shot FILE.ppm]\n"
                  "                  [--step click:X,Y | key:KEYSYM | wait:MS | measure:NAME:A:B:N]...\n"
                  "                  -- program [args...]\n"
@@ -1349,6 +1376,7 @@ int main(int argc, char** argv)
         else if (a == "--env") o.env.push_back(value("--env"));
         else if (a == "--step") o.steps.push_back(value("--step"));
         else if (a == "--shot") o.shot = value("--shot");
+        else if (a == "--title") o.title = value("--title");
         else if (a == "--client") std::sscanf(value("--client").c_str(), "%dx%d", &o.clientW, &o.clientH);
         else if (a == "--origin") std::sscanf(value("--origin").c_str(), "%d,%d", &o.originX, &o.originY);
         else if (a == "--settle-min") o.settleMin = std::atof(value("--settle-min").c_str());

@@ -7,7 +7,8 @@
 # Linux and other freedesktop systems: the executable goes to libexec/sdvigayki/, the data
 # to share/sdvigayki/, and bin/sdvigayki is a launcher script that runs the game in the
 # player's own game folder (~/.local/share/sdvigayki/), set up with links to the installed
-# data, so that a picture set of the player's own needs no root. A desktop entry, hicolor
+# data, so that a picture set of the player's own needs no root; where that folder cannot
+# be set up, it plays in the data folder and libexec/sdvigayki/sdvigayki-notice says why. A desktop entry, hicolor
 # icons and AppStream metainfo put it in the desktop's menu; bin/sdvigayki-make-custom
 # makes the player's own picture set; bin/sdvigayki-uninstall removes the installed files,
 # as listed in share/sdvigayki/install_manifest.txt.
@@ -59,7 +60,7 @@ install(CODE "
     sdv_begin_install()
 ")
 
-install(TARGETS sdvigayki RUNTIME DESTINATION ${SDV_INSTALL_GAMEDIR})
+install(TARGETS sdvigayki sdvigayki-notice RUNTIME DESTINATION ${SDV_INSTALL_GAMEDIR})
 install(TARGETS sdvigayki-make-custom RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/ DESTINATION ${SDV_INSTALL_DATADIR}
     FILES_MATCHING PATTERN "*.bmp" PATTERN "*.wav")

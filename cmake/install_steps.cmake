@@ -183,6 +183,7 @@ function(sdv_finish_install)
     # bin/sdvigayki: the launcher.
     sdv_path_from(SDV_LAUNCH_DATA "${SDV_BINDIR}" "${SDV_DATADIR}")
     sdv_path_from(SDV_LAUNCH_GAME "${SDV_BINDIR}" "${SDV_GAMEDIR}/sdvigayki")
+    sdv_path_from(SDV_LAUNCH_NOTICE "${SDV_BINDIR}" "${SDV_GAMEDIR}/sdvigayki-notice")
     sdv_install_generated("${SDV_SOURCE_DIR}/dist/sdvigayki.sh.in" "${SDV_BINDIR}" sdvigayki 755)
 
     # The desktop entry starts the launcher by its final path: ~/.local/bin need not be on PATH.

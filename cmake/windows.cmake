@@ -1,5 +1,5 @@
-# What makes an executable the Windows game: its icon and version resource, and the GUI
-# subsystem.   sdv_windows_executable(target)
+# What makes an executable the Windows game: its icon, version resource and manifest, and
+# the GUI subsystem.   sdv_windows_executable(target)
 enable_language(RC)
 
 # The company is the maker the logo names, so the two cannot drift apart.
@@ -17,7 +17,34 @@ set(SDV_RC_FILE ${PROJECT_BINARY_DIR}/assets/sdvigayki.rc)
 configure_file(${PROJECT_SOURCE_DIR}/assets/sdvigayki.rc.in ${SDV_RC_FILE} @ONLY)
 set_source_files_properties(${SDV_RC_FILE} PROPERTIES OBJECT_DEPENDS ${SDV_ICON_FILE})
 
+# The manifest alone, for the window tests, which must see the DPI as the game does.
+set(SDV_MANIFEST_FILE ${PROJECT_SOURCE_DIR}/assets/sdvigayki.manifest)
+set(SDV_MANIFEST_RC_FILE ${PROJECT_BINARY_DIR}/assets/manifest.rc)
+configure_file(${PROJECT_SOURCE_DIR}/assets/manifest.rc.in ${SDV_MANIFEST_RC_FILE} @ONLY)
+set_source_files_properties(${SDV_MANIFEST_RC_FILE} PROPERTIES OBJECT_DEPENDS ${SDV_MANIFEST_FILE})
+function(sdv_dpi_aware target)
+    target_sources(${target} PRIVATE ${SDV_MANIFEST_RC_FILE})
+endfunction()
+
 function(sdv_windows_executable target)
-    target_sources(${target} PRIVATE ${SDV_RC_FILE})
+    target_sources(${target} PRIVATE ${SDV_RC_FILE} ${SDV_MANIFEST_RC_FILE})
     set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
+endfunction()
+
+# The classic face with Cyrillic, which the game loads from its own folder (Debian's
+# fonts-wine: Wine's raster "MS Sans Serif" for code page 1251, LGPL). Without it the
+# game runs in the system's stand-in for the face.
+find_file(SDV_CLASSIC_FACE sserifer.fon PATHS /usr/share/wine/fonts NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
+          DOC "The raster MS Sans Serif face with Cyrillic (fonts-wine's sserifer.fon)")
+if(NOT SDV_CLASSIC_FACE)
+    message(WARNING "sserifer.fon not found (Debian package fonts-wine): the Windows build runs without its face")
+endif()
+
+# Puts the face beside the target's program, where the program looks for it.
+function(sdv_classic_face target)
+    if(SDV_CLASSIC_FACE)
+        add_custom_command(TARGET ${target} POST_BUILD
+            COMMAND ${CMAKE_COMMAND} -E copy_if_different ${SDV_CLASSIC_FACE} $<TARGET_FILE_DIR:${target}>/sserifer.fon
+            VERBATIM)
+    endif()
 endfunction()

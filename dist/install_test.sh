@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the build into temporary prefixes and checks the tree a desktop expects, the
-# launcher and the player's game folder (against a stub game, so no window opens), the
+# launcher and the player's game folder (against a stub game and a stub box, so no window
+# opens), where that folder can and where it cannot be set up, the
 # custom-set command, and the uninstall command: without the rights it needs, with files
 # of the player's own, after a reinstall, in a moved prefix and in a DESTDIR staging tree.
 #   install_test.sh BUILD_DIR SOURCE_DIR
@@ -138,15 +139,89 @@ rm "$folder/reef1.bmp"
 check_links "$data"
 [ "$(launch "$prefix/bin/sdvigayki" XDG_DATA_HOME="$tmp/xdg")" = "$tmp/xdg/sdvigayki" ] || fail "the launcher ignores XDG_DATA_HOME"
 [ "$(launch "$prefix/bin/sdvigayki" XDG_DATA_HOME=relative)" = "$(cd "$folder" && pwd -P)" ] || fail "the launcher takes a relative XDG_DATA_HOME"
-if (cd / && env -u XDG_DATA_HOME -u HOME "$prefix/bin/sdvigayki") >/dev/null 2>"$tmp/err"; then
-    fail "the launcher starts without HOME"
+
+# Where the game folder cannot be set up, the game plays in the installed data folder and
+# the launcher's box says why; what is missing is made at the next start that can. The
+# stub box keeps what it was to show. As root every folder is writable, so the player is
+# another user there.
+notices="$tmp/notices"
+mkdir "$notices"
+chmod 777 "$notices"
+cp "$prefix/libexec/sdvigayki/sdvigayki-notice" "$tmp/real_notice"
+printf '#!/bin/sh\ncat >"%s/shown.$$"\n' "$notices" >"$prefix/libexec/sdvigayki/sdvigayki-notice"
+player="$tmp/player"
+if [ "$(id -u)" -eq 0 ]; then
+    as_player() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
+else
+    as_player() { "$@"; }
 fi
-grep -q 'HOME' "$tmp/err" || fail "the launcher without HOME says: $(cat "$tmp/err")"
+# CASE: how the player's folder is, what the launcher does with it, what it tells the player.
+launcher_case() {   # NAME SETUP WHERE(folder|data) TOLD(told|silent) [REPAIR]
+    name=$1 where=$3 told=$4 repair=${5-}
+    rm -rf "$player" "$notices"/*
+    mkdir -p "$player"
+    pfolder="$player/.local/share/sdvigayki"
+    home_var="HOME=$player"
+    eval "$2"
+    [ "$(id -u)" -eq 0 ] && [ "$name" != "foreign-owned game folder" ] && chown -R 65534:65534 "$player"
+    got=$(cd / && as_player env -u XDG_DATA_HOME -u HOME $home_var "$prefix/bin/sdvigayki" 2>"$tmp/err")
+    case $where in
+        folder) want=$(cd "$pfolder" 2>/dev/null && pwd -P) ;;
+        data) want=$(cd "$data" && pwd -P) ;;
+    esac
+    [ -n "$got" ] && [ "$got" = "$want" ] || fail "$name: the game starts in '$got', not in the $where folder '$want'"
+    shown=
+    for _ in $(seq 100); do
+        shown=$(cat "$notices"/shown.* 2>/dev/null || true)
+        [ -n "$shown" ] || [ "$told" = silent ] || { sleep 0.05; continue; }
+        break
+    done
+    if [ "$told" = told ]; then
+        case $shown in
+            *"$(cd "$data" && pwd -P)"*) ;;
+            *) fail "$name: the box does not name the data folder: '$shown'" ;;
+        esac
+        if [ -n "$home_var" ]; then
+            case $shown in *"$pfolder"*) ;; *) fail "$name: the box does not name the game folder: '$shown'" ;; esac
+        fi
+        grep -q "sdvigayki: .*$(cd "$data" && pwd -P)" "$tmp/err" || fail "$name: the launcher's error output: $(cat "$tmp/err")"
+    else
+        [ -z "$shown" ] || fail "$name: the launcher shows a box: $shown"
+    fi
+    if [ -n "$repair" ]; then
+        eval "$repair"
+        rm -f "$notices"/*
+        got=$(cd / && as_player env -u XDG_DATA_HOME HOME="$player" "$prefix/bin/sdvigayki" 2>"$tmp/err")
+        [ "$got" = "$(cd "$pfolder" 2>/dev/null && pwd -P)" ] || fail "$name, repaired: the game starts in '$got', not in $pfolder"
+        for f in "$data"/*.bmp "$data"/*.wav; do
+            [ "$(readlink "$pfolder/${f##*/}")" = "$(cd "$data" && pwd -P)/${f##*/}" ] ||
+                { fail "$name, repaired: ${f##*/} is not linked: $(ls -l "$pfolder/${f##*/}" 2>&1)"; break; }
+        done
+        [ -z "$(ls "$notices")" ] || fail "$name, repaired: the launcher still shows a box"
+    fi
+}
+launcher_case "read-only home" 'chmod 555 "$player"' data told 'chmod 755 "$player"'
+launcher_case "read-only, half-made game folder" \
+    'mkdir -p "$pfolder"; ln -s "$data/click.wav" "$pfolder/click.wav"; chmod 555 "$pfolder"' data told 'chmod 755 "$pfolder"'
+launcher_case "read-only game folder, fully linked" \
+    'mkdir -p "$pfolder"; for f in "$data"/*.bmp "$data"/*.wav; do ln -s "$(cd "$data" && pwd -P)/${f##*/}" "$pfolder/"; done; chmod 555 "$pfolder"' folder silent
+if [ "$(id -u)" -eq 0 ]; then
+    launcher_case "foreign-owned game folder" 'mkdir -p "$pfolder"; chown 65534:65534 "$player" "$player/.local" "$player/.local/share"' \
+        data told 'chown 65534:65534 "$pfolder"'
+fi
+launcher_case "a file where the game folder should be" 'mkdir -p "$player/.local/share"; echo x >"$pfolder"' data told 'rm "$pfolder"'
+launcher_case "a dangling link where the game folder should be" \
+    'mkdir -p "$player/.local/share"; ln -s "$tmp/gone" "$pfolder"' data told 'rm "$pfolder"'
+launcher_case "dangling links from an old install" \
+    'mkdir -p "$pfolder"; for f in "$data"/*.wav "$data"/car*.bmp; do ln -s "$tmp/old/share/sdvigayki/${f##*/}" "$pfolder/"; done' \
+    folder silent 'true'
+launcher_case "no HOME" 'home_var=' data told ''
 mv "$prefix" "$tmp/moved"
 [ "$(launch "$tmp/moved/bin/sdvigayki")" = "$(cd "$folder" && pwd -P)" ] || fail "the moved launcher does not start the game in $folder"
 check_links "$tmp/moved/share/sdvigayki"
 mv "$tmp/moved" "$prefix"
 cp "$tmp/real_game" "$prefix/libexec/sdvigayki/sdvigayki"
+cp "$tmp/real_notice" "$prefix/libexec/sdvigayki/sdvigayki-notice"
 
 # The installed command makes a set into the player's game folder, which it makes when missing.
 rm -rf "$home/.local"

@@ -26,18 +26,31 @@ rm -rf "$work/src" "$work"/sdvigayki*_* "$work/root" "$work/home"
 mkdir "$work/src"
 (cd "$source" && tar --exclude='./build*' --exclude=./.git --exclude=./.cache -cf - .) | tar -C "$work/src" -xf -
 echo "Building the package (log: $work/build.log)"
-if ! (cd "$work/src" && dpkg-buildpackage -b -us -uc -j"$jobs") >"$work/build.log" 2>&1; then
+# DH_VERBOSE: the log shows every compile and link, whose flags are checked below.
+if ! (cd "$work/src" && DH_VERBOSE=1 dpkg-buildpackage -b -us -uc -j"$jobs") >"$work/build.log" 2>&1; then
     tail -40 "$work/build.log"
     echo "FAIL: dpkg-buildpackage"
     exit 1
 fi
 deb=$(ls "$work"/sdvigayki_*.deb)
 
-# Every error and warning counts; the informational tags are shown.
-if ! lintian --fail-on error,warning --info --display-info "$work"/sdvigayki_*.changes >"$work/lintian.log" 2>&1; then
-    fail "lintian finds errors or warnings"
+# Every tag counts, the informational, pedantic and experimental ones too; an override in
+# debian/ says why its tag does not apply.
+lintian -I -E --pedantic "$work"/sdvigayki_*.changes >"$work/lintian.log" 2>&1 || true
+if grep -v 'running with root privileges' "$work/lintian.log"; then
+    fail "lintian has something to say"
+else
+    echo "lintian: no tags"
 fi
-grep -v 'running with root privileges' "$work/lintian.log" || echo "lintian: no tags"
+
+# The Debian build flags reach every compile of the game's own code (and its links:
+# the programs' own hardening is checked once installed).
+compiles=$(grep -E '^cd .* && /usr/bin/c\+\+ .* -c /.*/src/(core|platform|sound|ui|tools|assets)/' "$work/build.log" || true)
+[ -n "$compiles" ] || fail "no compile of the game's code in the build log"
+unhardened=$(echo "$compiles" | grep -v -e '-D_FORTIFY_SOURCE=2' -e '^$' || true)
+[ -z "$unhardened" ] || fail "compiled without _FORTIFY_SOURCE: $(echo "$unhardened" | head -3)"
+unprotected=$(echo "$compiles" | grep -v -e '-fstack-protector-strong' -e '^$' || true)
+[ -z "$unprotected" ] || fail "compiled without the stack protector: $(echo "$unprotected" | head -3)"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 for package in libsdl2-2.0-0 qt6-qpa-plugins fonts-liberation libqt6widgets6; do
@@ -48,6 +61,7 @@ for package in fonts-wine qt6-image-formats-plugins; do
 done
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for f in ./usr/games/sdvigayki ./usr/games/sdvigayki-make-custom ./usr/libexec/sdvigayki/sdvigayki \
+         ./usr/libexec/sdvigayki/sdvigayki-notice \
          ./usr/share/games/sdvigayki/click.wav ./usr/share/games/sdvigayki/reefall.bmp \
          ./usr/share/man/man6/sdvigayki.6.gz ./usr/share/man/man6/sdvigayki-make-custom.6.gz \
          ./usr/share/applications/$id.desktop ./usr/share/metainfo/$id.metainfo.xml \
@@ -114,6 +128,53 @@ folder="$home/.local/share/sdvigayki"
 kill "$game" 2>/dev/null || true
 wait "$game" 2>/dev/null || true
 game=
+
+# A player whose home cannot be written gets the game all the same, beside a box that says
+# why. As root every folder is writable, so that player is another user there.
+locked="$work/locked"
+mkdir -p "$locked"
+if [ "$(id -u)" -eq 0 ]; then
+    chown 65534:65534 "$locked"
+    set -- setpriv --reuid=65534 --regid=65534 --clear-groups
+else
+    set --
+fi
+chmod 555 "$locked"
+(cd / && exec "$@" env -u XDG_DATA_HOME HOME="$locked" QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy \
+    "$root/usr/games/sdvigayki") >"$work/locked.log" 2>&1 &
+game=$!
+window= box=
+for _ in $(seq 600); do
+    window=$(xdotool search --onlyvisible --classname '^sdvigayki$' 2>/dev/null | head -1)
+    box=$(xdotool search --onlyvisible --classname '^sdvigayki-notice$' 2>/dev/null | head -1)
+    [ -n "$window" ] && [ -n "$box" ] && break
+    kill -0 "$game" 2>/dev/null || break
+    sleep 0.05
+done
+[ -n "$window" ] || { cat "$work/locked.log"; fail "with a read-only home the game shows no window"; }
+[ -n "$box" ] || { cat "$work/locked.log"; fail "with a read-only home no box says why"; }
+[ -z "$box" ] || [ "$(xdotool getwindowname "$box")" = Сдвигайки ] || fail "the box's title is $(xdotool getwindowname "$box")"
+if [ -n "$window" ] && [ -n "$box" ] && command -v import >/dev/null; then
+    xdotool windowmove "$box" 0 0 windowmove "$window" 0 300 2>/dev/null || true
+    sleep 0.5
+    import -window root "$work/locked.png" 2>/dev/null && echo "A read-only home, as the player sees it: $work/locked.png"
+fi
+grep -q "playing in $root/usr/share/games/sdvigayki" "$work/locked.log" || fail "the launcher's output with a read-only home: $(cat "$work/locked.log")"
+[ -n "$box" ] && kill "$(xdotool getwindowpid "$box")" 2>/dev/null || true
+kill "$game" 2>/dev/null || true
+wait "$game" 2>/dev/null || true
+game=
+chmod 755 "$locked"
+
+# Every program is hardened as linked: position-independent, bound at start, its
+# relocations read-only, and with the stack protector.
+for program in usr/libexec/sdvigayki/sdvigayki usr/libexec/sdvigayki/sdvigayki-notice usr/games/sdvigayki-make-custom; do
+    dynamic=$(readelf -dW "$root/$program")
+    echo "$dynamic" | grep -q 'FLAGS_1.*PIE' || fail "$program is not position-independent"
+    echo "$dynamic" | grep -Eq 'BIND_NOW|FLAGS_1.* NOW' || fail "$program is not bound at start"
+    readelf -lW "$root/$program" | grep -q GNU_RELRO || fail "$program has no read-only relocations"
+    nm -D "$root/$program" | grep -q __stack_chk_fail || fail "$program has no stack protector"
+done
 
 # The installed command puts the player's own set into the game folder.
 (cd / && env -u XDG_DATA_HOME HOME="$home" "$root/usr/games/sdvigayki-make-custom" \

@@ -6,7 +6,10 @@
 #                               UndefinedBehaviorSanitizer
 #   scripts/bootstrap.sh build  build only
 #   scripts/bootstrap.sh windows  cross-build the Windows game and its packages in build-win64/
-# The test command also cross-builds for Windows and runs those tests under Wine.
+#   scripts/bootstrap.sh web    build the game for the browser: the site in build-web/site/
+#   scripts/bootstrap.sh serve  build the site and serve it on 127.0.0.1 (port SDV_PORT, 8000)
+# The test command also cross-builds for Windows and runs those tests under Wine, and
+# builds the browser build, whose tests run under Node and in headless Chromium.
 # SDV_JOBS sets how many jobs build at once (default: every core).
 set -euo pipefail
 
@@ -14,6 +17,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${SDV_BUILD_DIR:-$here/build}"
 sanitized="${SDV_SANITIZE_BUILD_DIR:-$here/build-asan}"
 windows="${SDV_WINDOWS_BUILD_DIR:-$here/build-win64}"
+web="${SDV_WEB_BUILD_DIR:-$here/build-web}"
 jobs=${SDV_JOBS:-$(nproc 2>/dev/null || echo 2)}
 export SDV_JOBS=$jobs
 
@@ -21,6 +25,9 @@ packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libxcb1-dev
     libsdl2-dev
+    # The set maker reads JPEG and PNG a few rows at a time through the libraries' own
+    # interfaces.
+    libjpeg62-turbo-dev libpng-dev
     googletest libgtest-dev
     fonts-liberation
     desktop-file-utils appstream
@@ -31,6 +38,13 @@ packages=(
     # display driver loads.
     g++-mingw-w64-x86-64 nsis
     wine64 fonts-wine libxrender1 libxrandr2 libxi6 libxcursor1 libxcomposite1 libxinerama1 libxfixes3
+    # Wine's image decoders load these at run time: the set maker's tests read JPEG, PNG
+    # and TIFF through them.
+    libjpeg62-turbo libpng16-16 libtiff6
+    # The browser build: the compiler, and the tools that make the page's fonts from fonts-wine;
+    # its tests: Chromium, which they drive headless through playwright-core (Node and npm
+    # come with the machine).
+    emscripten python3-fonttools chromium
 )
 
 install_missing() {
@@ -62,6 +76,17 @@ run_tests() {
     ctest --test-dir "$1" --output-on-failure -j "$jobs" --timeout 300
 }
 
+# playwright-core as its lock file pins it, without the browser it would download: the
+# tests drive Debian's chromium.
+install_web_test_tools() {
+    PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --prefix "$here/tests/web" --no-audit --no-fund --loglevel=error
+}
+
+# The core's and the file formats' tests compiled to WebAssembly, run under Node.
+run_web_tests() {
+    ctest --test-dir "$web" --output-on-failure -j "$jobs" --timeout 300
+}
+
 # Release, linked statically; the packages land in build-win64/packages/.
 build_windows() {
     configure_and_build "$windows" --toolchain "$here/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release
@@ -83,6 +108,13 @@ run_sanitized_tests() {
     run_tests "$sanitized"
 }
 
+# Emscripten's toolchain, for size; its optimiser finds Debian's node-acorn through NODE_PATH.
+build_web() {
+    export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
+    configure_and_build "$web" --toolchain /usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
+        -DCMAKE_BUILD_TYPE=MinSizeRel -DSDV_BUILD_TESTS=OFF "$@"
+}
+
 case "${1:-}" in
     run)
         install_missing
@@ -99,17 +131,35 @@ case "${1:-}" in
         build_windows
         echo "Windows packages: $windows/packages/"
         ;;
+    web)
+        install_missing
+        build_web
+        echo "The site: $web/site/"
+        ;;
+    serve)
+        install_missing
+        build_web
+        port=${SDV_PORT:-8000}
+        echo "Serving the game at http://127.0.0.1:$port/ (Ctrl+C stops)"
+        cd "$web/site"
+        exec python3 -m http.server "$port" --bind 127.0.0.1
+        ;;
     test)
         install_missing
-        configure_and_build "$build" -DSDV_TEST_PACKAGE=ON
+        # The site first: the browser tests in build/ play it. Its tree builds the core's
+        # and the file formats' tests as well, for Node.
+        build_web -DSDV_BUILD_TESTS=ON
+        install_web_test_tools
+        configure_and_build "$build" -DSDV_TEST_PACKAGE=ON -DSDV_WEB_BUILD_DIR="$web"
         run_tests "$build"
+        run_web_tests
         # In a subshell: its settings (the soak's fewer games among them) end with it.
         (run_sanitized_tests)
         build_windows
         "$here/scripts/wine_tests.sh" "$windows" -j "$jobs" --timeout 300
         ;;
     *)
-        echo "usage: $0 run|test|build|windows" >&2
+        echo "usage: $0 run|test|build|windows|web|serve" >&2
         exit 2
         ;;
 esac

@@ -1,11 +1,12 @@
 // A set made by sdvigayki-make-custom from pictures of every shape, played by the game as
 // "Пользователя": each piece where it belongs, the preview beside it, the solved board seen.
 #include <QDir>
+#include <QFile>
 #include <QImage>
-#include <QTextStream>
+#include <sstream>
 
 #include "tests/game/game_test.h"
-#include "tools/custom_set.h"
+#include "tools/square_image.h"
 
 namespace test {
 namespace {
@@ -52,12 +53,13 @@ TEST_F(CustomSetGame, PlaysTheSetMadeFromAPictureOfAnyShape)
         const QString folder = QDir::currentPath();
         const QString file = QDir(folder).filePath(QStringLiteral("photo.") + s.format);
         ASSERT_TRUE(photo(s.width, s.height).save(file, s.format, 90));
-        QString out, err;
-        QTextStream outStream(&out), errStream(&err);
+        std::ostringstream out, err;
         customset::FolderOps ops;
         // The folder holds the fixture's own custom set, so the new one replaces it.
-        ASSERT_EQ(customset::makeCustom({"--force", file, folder}, outStream, errStream, ops), 0) << err.toStdString();
-        const QImage square = customset::squarePicture(customset::readPicture(file));
+        const std::vector<std::string> arguments = {"--force", QFile::encodeName(file).toStdString(),
+                                                    QFile::encodeName(folder).toStdString()};
+        ASSERT_EQ(customset::makeCustom(arguments, out, err, ops), 0) << err.str();
+        const QImage square = customset::squareOf(file);
 
         // A hand deal of the picture board with the custom set: every piece in its own cell.
         startGame(1, 1, 2);
@@ -68,7 +70,7 @@ TEST_F(CustomSetGame, PlaysTheSetMadeFromAPictureOfAnyShape)
                     << "piece " << k << " at " << at.x() << "," << at.y();
         }
         EXPECT_FALSE(shown("Image16"));
-        const QImage preview = customset::halve(square);
+        const QImage preview = customset::previewOf(square);
         for (const QPoint at : {QPoint(0, 0), QPoint(99, 0), QPoint(40, 77), QPoint(99, 99)})
             EXPECT_EQ(pixelOf("Image17", at.x(), at.y()), preview.pixel(at) & 0xffffff);
 

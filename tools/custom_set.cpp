@@ -1,89 +1,140 @@
 // Makes the player's own picture set from any picture: fifteen 50 × 50 pieces and a preview.
 #include "tools/custom_set.h"
 
-#include "tools/bmp_writer.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QImageReader>
-#include <QRandomGenerator>
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
-#include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <iterator>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <system_error>
-#include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#include <sys/stat.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace customset {
 
-SetError::SetError(Exit code, const QString& english, const QString& russian)
-    : std::runtime_error(english.toStdString()),
-      m_code(code),
-      m_english(english.toStdString()),
-      m_russian(russian.toStdString())
-{
-}
+namespace fs = std::filesystem;
 
-QStringList setFileNames()
+SetError::SetError(Exit code, const std::string& english, const std::string& russian)
+    : std::runtime_error(english), m_code(code), m_english(english), m_russian(russian)
 {
-    QStringList names;
-    for (int k = 1; k <= 15; ++k)
-        names << QStringLiteral("custom%1.bmp").arg(k);
-    names << QStringLiteral("customall.bmp");
-    return names;
 }
 
 namespace {
 
-SetError unreadable(const QString& fileName, const QString& reason)
+fs::path pathOf(const std::string& utf8)
+{
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string utf8Of(const fs::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::string quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+std::string guillemets(const std::string& text)
+{
+    return "«" + text + "»";
+}
+
+std::string sizeText(int width, int height)
+{
+    return std::to_string(width) + " × " + std::to_string(height);
+}
+
+// The folder as given, with the system's own separators.
+std::string native(const std::string& path)
+{
+    return utf8Of(pathOf(path).make_preferred());
+}
+
+std::string systemReason(int error)
+{
+    return std::generic_category().message(error);
+}
+
+}  // namespace
+
+SetError unreadable(const std::string& fileName, const std::string& reason)
+{
+    return SetError(Exit::Unreadable, "cannot read the picture " + quoted(fileName) + ": " + reason,
+                    "не удаётся прочитать рисунок " + guillemets(fileName) + ": " + reason);
+}
+
+SetError notAPicture(const std::string& fileName)
 {
     return SetError(Exit::Unreadable,
-                    QStringLiteral("cannot read the picture \"%1\": %2").arg(fileName, reason),
-                    QStringLiteral("не удаётся прочитать рисунок «%1»: %2").arg(fileName, reason));
+                    quoted(fileName) + " is not a picture of a format this command reads (JPEG, PNG, GIF, BMP, TIFF …)",
+                    guillemets(fileName) + " — не рисунок в формате, который читает эта команда (JPEG, PNG, GIF, BMP, TIFF …)");
 }
 
-SetError incomplete(const QString& fileName)
+SetError incomplete(const std::string& fileName)
 {
     return SetError(Exit::Incomplete,
-                    QStringLiteral("the picture \"%1\" is cut short: the file ends before the picture does")
-                        .arg(fileName),
-                    QStringLiteral("рисунок «%1» обрезан: файл кончается раньше рисунка").arg(fileName));
+                    "the picture " + quoted(fileName) + " is cut short: the file ends before the picture does",
+                    "рисунок " + guillemets(fileName) + " обрезан: файл кончается раньше рисунка");
 }
 
-SetError tooSmall(const QString& fileName, QSize size)
+SetError damaged(const std::string& fileName, const std::string& reason)
 {
-    const QString text = QStringLiteral("%1 × %2").arg(size.width()).arg(size.height());
-    return SetError(Exit::TooSmall,
-                    QStringLiteral("the picture \"%1\" is %2 pixels; it needs at least 16 × 16").arg(fileName, text),
-                    QStringLiteral("рисунок «%1» размером %2 пикселей; нужно не меньше 16 × 16").arg(fileName, text));
+    return SetError(Exit::Incomplete,
+                    "the picture " + quoted(fileName) + " is damaged: its data does not decode (" + reason + ")",
+                    "рисунок " + guillemets(fileName) + " повреждён: его данные не читаются (" + reason + ")");
 }
+
+void checkDecodeSize(const std::string& fileName, int width, int height, std::int64_t bytes)
+{
+    if (bytes <= kDecodeLimit)
+        return;
+    const std::string text = sizeText(width, height);
+    const std::string need = std::to_string((bytes + (1 << 20) - 1) >> 20);
+    const std::string limit = std::to_string(kDecodeLimit >> 20);
+    throw SetError(Exit::TooLarge,
+                   "the picture " + quoted(fileName) + " is " + text + " pixels, too large to decode: it would take " +
+                       need + " MiB of memory, and this command takes at most " + limit + " MiB",
+                   "рисунок " + guillemets(fileName) + " размером " + text + " пикселей слишком велик: на его чтение нужно " +
+                       need + " МиБ памяти, а эта команда берёт не больше " + limit + " МиБ");
+}
+
+namespace {
 
 // Reads a file front to back in blocks, so that a large photo is never held whole.
 class Scanner {
 public:
-    explicit Scanner(QIODevice& device) : m_device(device) {}
+    explicit Scanner(const std::string& path) : m_file(pathOf(path), std::ios::binary), m_block(64 * 1024) {}
 
     // The next byte, or -1 at the end.
     int next()
     {
-        if (m_at == m_block.size() && !fill())
+        if (m_at == m_size && !fill())
             return -1;
-        return static_cast<unsigned char>(m_block[m_at++]);
+        return m_block[m_at++];
     }
 
     // False when the file ends first.
-    bool skip(qint64 count)
+    bool skip(std::int64_t count)
     {
-        while (count > m_block.size() - m_at) {
-            count -= m_block.size() - m_at;
+        while (count > std::int64_t(m_size - m_at)) {
+            count -= std::int64_t(m_size - m_at);
             if (!fill())
                 return false;
         }
-        m_at += count;
+        m_at += static_cast<std::size_t>(count);
         return true;
     }
 
@@ -91,9 +142,9 @@ public:
     bool pastNextFF()
     {
         for (;;) {
-            const char* from = m_block.constData() + m_at;
-            if (const void* ff = std::memchr(from, 0xff, static_cast<std::size_t>(m_block.size() - m_at))) {
-                m_at += static_cast<const char*>(ff) - from + 1;
+            const unsigned char* from = m_block.data() + m_at;
+            if (const void* ff = std::memchr(from, 0xff, m_size - m_at)) {
+                m_at += static_cast<std::size_t>(static_cast<const unsigned char*>(ff) - from) + 1;
                 return true;
             }
             if (!fill())
@@ -102,9 +153,9 @@ public:
     }
 
     // A big-endian number of count bytes, or -1 at the end.
-    qint64 number(int count)
+    std::int64_t number(int count)
     {
-        qint64 value = 0;
+        std::int64_t value = 0;
         for (int i = 0; i < count; ++i) {
             const int byte = next();
             if (byte < 0)
@@ -117,14 +168,16 @@ public:
 private:
     bool fill()
     {
-        m_block = m_device.read(64 * 1024);
+        m_file.read(reinterpret_cast<char*>(m_block.data()), static_cast<std::streamsize>(m_block.size()));
+        m_size = static_cast<std::size_t>(m_file.gcount());
         m_at = 0;
-        return !m_block.isEmpty();
+        return m_size > 0;
     }
 
-    QIODevice& m_device;
-    QByteArray m_block;
-    qsizetype m_at = 0;
+    std::ifstream m_file;
+    std::vector<unsigned char> m_block;
+    std::size_t m_size = 0;
+    std::size_t m_at = 0;
 };
 
 // The markers of a JPEG that stand alone, without a length: TEM, the restarts, and the
@@ -134,51 +187,43 @@ bool standsAlone(int marker)
     return marker == 0x00 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7);
 }
 
-struct JpegLayout {
-    bool complete = false;     // the end marker is there
-    bool progressive = false;  // decoded whole, as coefficients, whatever the scale asked for
-};
+}  // namespace
 
-// Walks the JPEG's segments by their lengths, and its compressed data up to the next
-// marker, until the end-of-image marker. Data after it (a camera's appended video) is not
-// the picture's.
-JpegLayout jpegLayout(QIODevice& file)
+bool jpegComplete(const std::string& path, bool* progressive)
 {
-    Scanner in(file);
-    JpegLayout layout;
+    Scanner in(path);
+    if (progressive)
+        *progressive = false;
     if (in.next() != 0xff || in.next() != 0xd8)
-        return layout;
+        return false;
     for (;;) {
         if (!in.pastNextFF())
-            return layout;
+            return false;
         int marker = in.next();
         while (marker == 0xff)
             marker = in.next();
         if (marker < 0)
-            return layout;
+            return false;
         if (standsAlone(marker))
             continue;
-        if (marker == 0xd9) {
-            layout.complete = true;
-            return layout;
-        }
-        if (marker == 0xc2 || marker == 0xc6 || marker == 0xca || marker == 0xce)
-            layout.progressive = true;
-        const qint64 length = in.number(2);
+        if (marker == 0xd9)
+            return true;
+        if (progressive && (marker == 0xc2 || marker == 0xc6 || marker == 0xca || marker == 0xce))
+            *progressive = true;
+        const std::int64_t length = in.number(2);
         if (length < 2 || !in.skip(length - 2))
-            return layout;
+            return false;
     }
 }
 
-// Walks the PNG's chunks by their lengths up to IEND.
-bool pngComplete(QIODevice& file)
+bool pngComplete(const std::string& path)
 {
-    Scanner in(file);
+    Scanner in(path);
     if (!in.skip(8))
         return false;
     for (;;) {
-        const qint64 length = in.number(4);
-        const qint64 type = in.number(4);
+        const std::int64_t length = in.number(4);
+        const std::int64_t type = in.number(4);
         if (length < 0 || type < 0)
             return false;
         if (type == 0x49454e44)  // IEND
@@ -188,233 +233,112 @@ bool pngComplete(QIODevice& file)
     }
 }
 
-qint64 mebibytes(qint64 bytes)
-{
-    return (bytes + (1 << 20) - 1) >> 20;
-}
-
-}  // namespace
-
-QImage readPicture(const QString& fileName)
-{
-    if (QFileInfo(fileName).isDir()) {
-        throw SetError(Exit::Unreadable, QStringLiteral("\"%1\" is a folder, not a picture").arg(fileName),
-                       QStringLiteral("«%1» — папка, а не рисунок").arg(fileName));
-    }
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw unreadable(fileName, file.errorString());
-    const QByteArray format = QImageReader::imageFormat(&file);
-    if (format.isEmpty()) {
-        throw SetError(Exit::Unreadable,
-                       QStringLiteral("\"%1\" is not a picture of a format this command reads (PNG, JPEG, BMP, GIF …)")
-                           .arg(fileName),
-                       QStringLiteral("«%1» — не рисунок в формате, который читает эта команда (PNG, JPEG, BMP, GIF …)")
-                           .arg(fileName));
-    }
-
-    JpegLayout jpeg;
-    if (format == "jpeg") {
-        jpeg = jpegLayout(file);
-        if (!jpeg.complete)
-            throw incomplete(fileName);
-    } else if (format == "png" && !pngComplete(file)) {
-        throw incomplete(fileName);
-    }
-    file.seek(0);
-
-    // Qt's own limit stands behind the estimate below.
-    QImageReader::setAllocationLimit(static_cast<int>(kDecodeLimit >> 20));
-    QImageReader reader(&file, format);
-    reader.setAutoTransform(true);
-    reader.setQuality(100);  // accurate decoding and smooth scaling
-    const QSize stored = reader.size();
-    const bool scaled = format == "jpeg" && !jpeg.progressive && stored.isValid() &&
-                        reader.supportsOption(QImageIOHandler::ClipRect) &&
-                        reader.supportsOption(QImageIOHandler::ScaledSize);
-
-    if (stored.isValid()) {
-        const QSize size = reader.transformation() & QImageIOHandler::TransformationRotate90 ? stored.transposed() : stored;
-        if (size.width() < kMinimumSide || size.height() < kMinimumSide)
-            throw tooSmall(fileName, size);
-        // libjpeg scales by eighths, so a scaled JPEG is never decoded larger than an
-        // eighth of its square, or 200 × 200. A progressive JPEG is held whole as 16-bit
-        // coefficients, up to three for each pixel; other formats as pixels.
-        const qint64 pixels = qint64(stored.width()) * stored.height();
-        const qint64 side = std::min(stored.width(), stored.height());
-        const int depth = QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel();
-        qint64 bytes = pixels * std::max(depth, 32) / 8;
-        if (scaled)
-            bytes = std::max<qint64>(side / 8 + 1, kSide) * std::max<qint64>(side / 8 + 1, kSide) * 4;
-        else if (jpeg.progressive)
-            bytes = pixels * 6;
-        if (bytes > kDecodeLimit) {
-            const QString text = QStringLiteral("%1 × %2").arg(stored.width()).arg(stored.height());
-            const QString need = QString::number(mebibytes(bytes));
-            const QString limit = QString::number(kDecodeLimit >> 20);
-            throw SetError(Exit::TooLarge,
-                           QStringLiteral("the picture \"%1\" is %2 pixels, too large to decode: it would take "
-                                          "%3 MiB of memory, and this command takes at most %4 MiB")
-                               .arg(fileName, text, need, limit),
-                           QStringLiteral("рисунок «%1» размером %2 пикселей слишком велик: на его чтение нужно "
-                                          "%3 МиБ памяти, а эта команда берёт не больше %4 МиБ")
-                               .arg(fileName, text, need, limit));
-        }
-    }
-
-    if (scaled) {
-        // The stored picture's centred square is the turned picture's centred square too.
-        const int side = std::min(stored.width(), stored.height());
-        reader.setClipRect(QRect((stored.width() - side) / 2, (stored.height() - side) / 2, side, side));
-        if (side > kSide)
-            reader.setScaledSize(QSize(kSide, kSide));
-    }
-    QImage picture = reader.read();
-    if (picture.isNull()) {
-        if (!stored.isValid())
-            throw unreadable(fileName, reader.errorString());
-        throw SetError(Exit::Incomplete,
-                       QStringLiteral("the picture \"%1\" is damaged: its data does not decode (%2)")
-                           .arg(fileName, reader.errorString()),
-                       QStringLiteral("рисунок «%1» повреждён: его данные не читаются (%2)")
-                           .arg(fileName, reader.errorString()));
-    }
-    if (picture.width() < kMinimumSide || picture.height() < kMinimumSide)
-        throw tooSmall(fileName, picture.size());
-    if (picture.width() != picture.height()) {
-        const int side = std::min(picture.width(), picture.height());
-        picture = picture.copy((picture.width() - side) / 2, (picture.height() - side) / 2, side, side);
-    }
-    return picture;
-}
-
-QString gameFolder()
-{
-#ifdef Q_OS_WIN
-    return QCoreApplication::applicationDirPath();
-#else
-    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    if (dataHome.startsWith(QLatin1Char('/')))
-        return dataHome + QStringLiteral("/sdvigayki");
-    const QString home = qEnvironmentVariable("HOME");
-    if (home.isEmpty())
-        return {};
-    return home + QStringLiteral("/.local/share/sdvigayki");
-#endif
-}
-
-QImage squarePicture(const QImage& picture)
-{
-    const int side = std::min(picture.width(), picture.height());
-    QImage square = picture.copy((picture.width() - side) / 2, (picture.height() - side) / 2, side, side)
-                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (side != kSide)
-        square = square.scaled(kSide, kSide, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-
-    // Transparent parts are laid on white: a BMP of 24 bits has no alpha.
-    QImage flat(kSide, kSide, QImage::Format_RGB32);
-    for (int y = 0; y < kSide; ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(square.constScanLine(y));
-        auto* out = reinterpret_cast<QRgb*>(flat.scanLine(y));
-        for (int x = 0; x < kSide; ++x) {
-            const int cover = 255 - qAlpha(in[x]);
-            out[x] = qRgb(std::min(255, qRed(in[x]) + cover),
-                          std::min(255, qGreen(in[x]) + cover),
-                          std::min(255, qBlue(in[x]) + cover));
-        }
-    }
-    return flat;
-}
-
-QImage pieceOf(const QImage& square, int k)
-{
-    return square.copy(kPiece * ((k - 1) % 4), kPiece * ((k - 1) / 4), kPiece, kPiece);
-}
-
-QImage halve(const QImage& square)
-{
-    const QImage rgb = square.convertToFormat(QImage::Format_RGB32);
-    QImage half(rgb.width() / 2, rgb.height() / 2, QImage::Format_RGB32);
-    for (int y = 0; y < half.height(); ++y) {
-        const auto* top = reinterpret_cast<const QRgb*>(rgb.constScanLine(2 * y));
-        const auto* bottom = reinterpret_cast<const QRgb*>(rgb.constScanLine(2 * y + 1));
-        auto* out = reinterpret_cast<QRgb*>(half.scanLine(y));
-        for (int x = 0; x < half.width(); ++x) {
-            const QRgb a = top[2 * x], b = top[2 * x + 1], c = bottom[2 * x], d = bottom[2 * x + 1];
-            out[x] = qRgb((qRed(a) + qRed(b) + qRed(c) + qRed(d) + 2) / 4,
-                          (qGreen(a) + qGreen(b) + qGreen(c) + qGreen(d) + 2) / 4,
-                          (qBlue(a) + qBlue(b) + qBlue(c) + qBlue(d) + 2) / 4);
-        }
-    }
-    return half;
-}
-
 namespace {
 
-std::filesystem::path toPath(const QString& path)
+// Creates path, which must not exist, holding bytes. Throws FolderOps::Failure.
+void writeNew(const std::string& path, const std::string& bytes)
 {
-    return std::filesystem::path(path.toStdU16String());
+#ifdef _WIN32
+    const int file = _wopen(pathOf(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+    // O_EXCL never reuses a name, and the file's permissions are left to the umask.
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+#endif
+    if (file < 0)
+        throw FolderOps::Failure(systemReason(errno));
+    // A write cut short (a disk that fills up) sets no error; the next write says why.
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+#ifdef _WIN32
+        const int count = _write(file, bytes.data() + written, static_cast<unsigned>(bytes.size() - written));
+#else
+        const ssize_t count = ::write(file, bytes.data() + written, bytes.size() - written);
+#endif
+        if (count <= 0) {
+            const int error = count < 0 ? errno : ENOSPC;
+#ifdef _WIN32
+            _close(file);
+#else
+            ::close(file);
+#endif
+            std::error_code ignored;
+            fs::remove(pathOf(path), ignored);
+            throw FolderOps::Failure(systemReason(error));
+        }
+        written += static_cast<std::size_t>(count);
+    }
+#ifdef _WIN32
+    const int closed = _close(file);
+#else
+    const int closed = ::close(file);
+#endif
+    if (closed != 0) {
+        const int error = errno;
+        std::error_code ignored;
+        fs::remove(pathOf(path), ignored);
+        throw FolderOps::Failure(systemReason(error));
+    }
+}
+
+// A hidden name beside finalPath, never used before.
+std::string temporaryName(const std::string& finalPath)
+{
+    static std::mt19937 random{std::random_device{}()};
+    const fs::path target = pathOf(finalPath);
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
+    return utf8Of(target.parent_path() / pathOf("." + utf8Of(target.filename()) + suffix));
 }
 
 }  // namespace
 
-QString FolderOps::writeTemporary(const QString& finalPath, const QByteArray& bytes)
+std::string FolderOps::writeTemporary(const std::string& finalPath, const std::string& bytes)
 {
-    const QFileInfo target(finalPath);
     for (int attempt = 0;; ++attempt) {
-        const QString name = target.dir().filePath(
-            QStringLiteral(".%1.%2.tmp").arg(target.fileName()).arg(QRandomGenerator::global()->generate(), 8, 16,
-                                                                       QLatin1Char('0')));
-        // NewOnly never reuses a name, and leaves the file's permissions to the umask.
-        QFile file(name);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-            if (file.error() == QFileDevice::OpenError && QFileInfo::exists(name) && attempt < 16)
-                continue;
-            throw Failure(file.errorString());
-        }
-        // A write cut short (a disk that fills up) sets no error; the next write says why.
-        qint64 written = 0;
-        while (written < bytes.size()) {
-            const qint64 count = file.write(bytes.constData() + written, bytes.size() - written);
-            if (count <= 0) {
-                const QString reason = file.errorString();
-                file.close();
-                QFile::remove(name);
-                throw Failure(reason);
-            }
-            written += count;
-        }
-        file.close();
+        const std::string name = temporaryName(finalPath);
+        std::error_code error;
+        if (fs::exists(fs::symlink_status(pathOf(name), error)) && attempt < 16)
+            continue;
+        writeNew(name, bytes);
         return name;
     }
 }
 
-void FolderOps::move(const QString& from, const QString& to)
+void FolderOps::move(const std::string& from, const std::string& to)
 {
     std::error_code error;
-    std::filesystem::rename(toPath(from), toPath(to), error);
+    fs::rename(pathOf(from), pathOf(to), error);
     if (error)
-        throw Failure(QString::fromStdString(error.message()));
+        throw Failure(error.message());
 }
 
-void FolderOps::remove(const QString& path) noexcept
+void FolderOps::remove(const std::string& path) noexcept
 {
     std::error_code error;
-    std::filesystem::remove(toPath(path), error);
+    fs::remove(pathOf(path), error);
 }
 
 namespace {
 
-bool isTaken(const QFileInfo& file)
+bool isTaken(const fs::path& file)
 {
-    return file.exists() || file.isSymLink();
+    std::error_code error;
+    return fs::exists(fs::symlink_status(file, error));
+}
+
+SetError cannotWrite(const std::string& folder, const std::string& reason)
+{
+    const std::string given = native(folder);
+    return SetError(Exit::CannotWrite,
+                    "cannot write the set into the folder " + quoted(given) + ": " + reason + "; nothing written",
+                    "не удаётся записать набор в папку " + guillemets(given) + ": " + reason + "; ничего не записано");
 }
 
 // One file of the set on its way into place.
 struct Step {
-    QString finalPath;
-    QString temporary;
-    QString backup;          // the file it replaces, moved aside until the set is complete
+    std::string finalPath;
+    std::string temporary;
+    std::string backup;      // the file it replaces, moved aside until the set is complete
     bool reserved = false;   // backup names an empty file made to hold the name
     bool backedUp = false;
     bool placed = false;
@@ -500,55 +424,67 @@ private:
 
 }  // namespace
 
-QString writeSet(const QImage& picture, const QString& folder, bool force, FolderOps& ops)
+std::string checkFolder(const std::string& folder, bool force)
 {
-    const QFileInfo folderInfo(folder);
-    if (!folderInfo.exists()) {
-        throw SetError(Exit::CannotWrite,
-                       QStringLiteral("the folder \"%1\" does not exist").arg(folder),
-                       QStringLiteral("папки «%1» нет").arg(folder));
+    std::error_code error;
+    const fs::file_status status = fs::status(pathOf(folder), error);
+    if (!fs::exists(status)) {
+        throw SetError(Exit::CannotWrite, "the folder " + quoted(folder) + " does not exist",
+                       "папки " + guillemets(folder) + " нет");
     }
-    if (!folderInfo.isDir()) {
-        throw SetError(Exit::CannotWrite,
-                       QStringLiteral("\"%1\" is not a folder").arg(folder),
-                       QStringLiteral("«%1» — не папка").arg(folder));
-    }
-    const QDir dir(folderInfo.absoluteFilePath());
-    const QString where = QDir::toNativeSeparators(dir.absolutePath());
+    if (!fs::is_directory(status))
+        throw SetError(Exit::CannotWrite, quoted(folder) + " is not a folder", guillemets(folder) + " — не папка");
+    fs::path dir = fs::absolute(pathOf(folder), error).lexically_normal();
+    if (!dir.has_filename() && dir.has_relative_path())
+        dir = dir.parent_path();
+    const std::string where = utf8Of(fs::path(dir).make_preferred());
 
-    const QStringList names = setFileNames();
-    for (const QString& name : names) {
-        const QFileInfo existing(dir.filePath(name));
+    for (const std::string& name : setFileNames()) {
+        const fs::path existing = dir / pathOf(name);
         if (!isTaken(existing))
             continue;
         if (!force) {
             throw SetError(Exit::SetExists,
-                           QStringLiteral("%1 is already in %2; nothing written (--force replaces the set)")
-                               .arg(name, where),
-                           QStringLiteral("%1 уже есть в %2; ничего не записано (--force заменяет набор)")
-                               .arg(name, where));
+                           name + " is already in " + where + "; nothing written (--force replaces the set)",
+                           name + " уже есть в " + where + "; ничего не записано (--force заменяет набор)");
         }
-        if (existing.isDir()) {
-            throw SetError(Exit::CannotWrite,
-                           QStringLiteral("%1 in %2 is a folder; nothing written").arg(name, where),
-                           QStringLiteral("%1 в %2 — папка; ничего не записано").arg(name, where));
+        if (fs::is_directory(fs::symlink_status(existing, error))) {
+            throw SetError(Exit::CannotWrite, name + " in " + where + " is a folder; nothing written",
+                           name + " в " + where + " — папка; ничего не записано");
         }
     }
 
-    const QImage square = squarePicture(picture);
+    // A file made and removed again: a folder that cannot be written refuses it.
+    const std::string probe = temporaryName(utf8Of(dir / "customall.bmp"));
+    try {
+        writeNew(probe, {});
+    } catch (const FolderOps::Failure& e) {
+        throw cannotWrite(folder, e.what());
+    }
+    fs::remove(pathOf(probe), error);
+    return where;
+}
+
+std::string writeSet(const Square& square, const std::string& folder, bool force, FolderOps& ops)
+{
+    const std::string where = checkFolder(folder, force);
+    const fs::path dir = pathOf(where);
+    const std::array<std::string, 16> names = setFileNames();
+    const std::array<std::string, 16> files = setFiles(square);
+
     std::vector<Step> steps;
     Interruption interruption;
     try {
-        for (int k = 1; k <= 16; ++k) {
+        for (int k = 0; k < 16; ++k) {
             interruption.check();
             Step step;
-            step.finalPath = dir.filePath(names[k - 1]);
-            step.temporary = ops.writeTemporary(step.finalPath, tools::bmp24(k <= 15 ? pieceOf(square, k) : halve(square)));
+            step.finalPath = utf8Of(dir / pathOf(names[k]));
+            step.temporary = ops.writeTemporary(step.finalPath, files[k]);
             steps.push_back(step);
         }
         for (Step& step : steps) {
             interruption.check();
-            if (isTaken(QFileInfo(step.finalPath))) {
+            if (isTaken(pathOf(step.finalPath))) {
                 step.backup = ops.writeTemporary(step.finalPath, {});
                 step.reserved = true;
                 ops.move(step.finalPath, step.backup);
@@ -560,16 +496,11 @@ QString writeSet(const QImage& picture, const QString& folder, bool force, Folde
         interruption.check();
     } catch (const FolderOps::Failure& e) {
         undo(steps, ops);
-        const QString reason = QString::fromStdString(e.what());
-        const QString given = QDir::toNativeSeparators(folder);
-        throw SetError(Exit::CannotWrite,
-                       QStringLiteral("cannot write the set into the folder \"%1\": %2; nothing written").arg(given, reason),
-                       QStringLiteral("не удаётся записать набор в папку «%1»: %2; ничего не записано").arg(given, reason));
+        throw cannotWrite(folder, e.what());
     } catch (const Interrupted&) {
         undo(steps, ops);
         interruption.end();
-        throw SetError(Exit::CannotWrite, QStringLiteral("interrupted; nothing written"),
-                       QStringLiteral("прервано; ничего не записано"));
+        throw SetError(Exit::CannotWrite, "interrupted; nothing written", "прервано; ничего не записано");
     } catch (...) {
         undo(steps, ops);
         throw;
@@ -584,10 +515,16 @@ QString writeSet(const QImage& picture, const QString& folder, bool force, Folde
 
 namespace {
 
-#ifdef Q_OS_WIN
+#ifdef _WIN32
+#define SDV_HELP_FORMATS_EN "PNG, GIF, BMP or TIFF. The centred square of the picture is scaled to\n"
+#define SDV_HELP_FORMATS_RU "PNG, GIF, BMP или TIFF.\n"
 #define SDV_HELP_GAME_FOLDER_EN "the folder of this program.\n"
 #define SDV_HELP_GAME_FOLDER_RU "папку этой программы.\n"
 #else
+#define SDV_HELP_FORMATS_EN                                                            \
+    "PNG, GIF, BMP, or TIFF and WebP where Qt's image-format plugins are\n"            \
+    "installed. The centred square of the picture is scaled to\n"
+#define SDV_HELP_FORMATS_RU "PNG, GIF, BMP, а TIFF и WebP — с модулями форматов Qt.\n"
 #define SDV_HELP_GAME_FOLDER_EN "$XDG_DATA_HOME/sdvigayki, or else ~/.local/share/sdvigayki (made when missing).\n"
 #define SDV_HELP_GAME_FOLDER_RU "$XDG_DATA_HOME/sdvigayki или ~/.local/share/sdvigayki (создаётся, если её нет).\n"
 #endif
@@ -595,14 +532,15 @@ namespace {
 const char kHelp[] =
     "Usage: sdvigayki-make-custom [--force] PICTURE [FOLDER]\n"
     "\n"
-    "Makes the picture set \"Пользователя\" of Сдвигайки from one picture of any\n"
-    "format Qt reads (PNG, JPEG, BMP, GIF ...). The centred square of the picture is\n"
-    "scaled to 200 × 200 and cut into sixteen 50 × 50 pieces, numbered row by row;\n"
-    "the first fifteen are written as custom1.bmp ... custom15.bmp, and the whole\n"
+    "Makes the picture set \"Пользователя\" of Сдвигайки from one picture: JPEG,\n"
+    SDV_HELP_FORMATS_EN
+    "200 × 200 and cut into sixteen 50 × 50 pieces, numbered row by row; the\n"
+    "first fifteen are written as custom1.bmp ... custom15.bmp, and the whole\n"
     "picture, halved to 100 × 100, as customall.bmp (24-bit BMP). They go into\n"
     "FOLDER, or by default into your game folder, where the game is started:\n"
     SDV_HELP_GAME_FOLDER_EN
-    "The set is written as a whole or not at all.\n"
+    "The set is written as a whole or not at all. A JPEG or PNG of any size is\n"
+    "read a few rows at a time, in little memory.\n"
     "\n"
     "  -f, --force  replace a set that is already there\n"
     "  -h, --help   show this text\n"
@@ -614,15 +552,16 @@ const char kHelp[] =
     "\n"
     "Использование: sdvigayki-make-custom [--force] РИСУНОК [ПАПКА]\n"
     "\n"
-    "Делает набор рисунков «Пользователя» для Сдвигаек из одного рисунка любого\n"
-    "формата, который читает Qt (PNG, JPEG, BMP, GIF ...). Квадрат из середины\n"
-    "рисунка уменьшается до 200 × 200 и режется на шестнадцать частей 50 × 50,\n"
-    "по строкам; первые пятнадцать записываются в custom1.bmp ... custom15.bmp, а\n"
-    "весь рисунок, уменьшенный вдвое до 100 × 100, — в customall.bmp (BMP, 24 бита).\n"
-    "Файлы пишутся в ПАПКУ, а без неё — в вашу папку игры, в которой игра\n"
-    "запускается:\n"
+    "Делает набор рисунков «Пользователя» для Сдвигаек из одного рисунка: JPEG,\n"
+    SDV_HELP_FORMATS_RU
+    "Квадрат из середины рисунка уменьшается до 200 × 200\n"
+    "и режется на шестнадцать частей 50 × 50, по строкам; первые пятнадцать\n"
+    "записываются в custom1.bmp ... custom15.bmp, а весь рисунок, уменьшенный\n"
+    "вдвое до 100 × 100, — в customall.bmp (BMP, 24 бита). Файлы пишутся в ПАПКУ,\n"
+    "а без неё — в вашу папку игры, в которой игра запускается:\n"
     SDV_HELP_GAME_FOLDER_RU
-    "Набор записывается целиком или не записывается вовсе.\n"
+    "Набор записывается целиком или не записывается вовсе. JPEG и PNG любого\n"
+    "размера читаются по нескольку строк и занимают мало памяти.\n"
     "\n"
     "  -f, --force  заменить уже имеющийся набор\n"
     "  -h, --help   показать этот текст\n"
@@ -632,7 +571,7 @@ const char kHelp[] =
     "записывается); 6 папки нет или в неё нельзя писать; 7 рисунок обрезан или\n"
     "повреждён; 8 рисунок слишком велик для чтения.\n";
 
-int usage(QTextStream& err, const QString& english, const QString& russian)
+int usage(std::ostream& err, const std::string& english, const std::string& russian)
 {
     err << "sdvigayki-make-custom: " << english << "\n"
         << "sdvigayki-make-custom: " << russian << "\n"
@@ -642,56 +581,75 @@ int usage(QTextStream& err, const QString& english, const QString& russian)
 }
 
 // The game folder, made when it is missing.
-QString makeGameFolder()
+std::string makeGameFolder()
 {
-    const QString folder = gameFolder();
+    const std::string folder = gameFolder();
     std::error_code error;
-    std::filesystem::create_directories(toPath(folder), error);
+    fs::create_directories(pathOf(folder), error);
     if (error) {
-        const QString reason = QString::fromStdString(error.message());
-        throw SetError(Exit::CannotWrite,
-                       QStringLiteral("cannot make the game folder \"%1\": %2").arg(folder, reason),
-                       QStringLiteral("не удаётся создать папку игры «%1»: %2").arg(folder, reason));
+        const std::string reason = error.message();
+        throw SetError(Exit::CannotWrite, "cannot make the game folder " + quoted(folder) + ": " + reason,
+                       "не удаётся создать папку игры " + guillemets(folder) + ": " + reason);
     }
     return folder;
 }
 
+SetError tooSmall(const std::string& fileName, int width, int height)
+{
+    const std::string text = sizeText(width, height);
+    return SetError(Exit::TooSmall,
+                    "the picture " + quoted(fileName) + " is " + text + " pixels; it needs at least 16 × 16",
+                    "рисунок " + guillemets(fileName) + " размером " + text + " пикселей; нужно не меньше 16 × 16");
+}
+
 }  // namespace
 
-int makeCustom(const QStringList& arguments, QTextStream& out, QTextStream& err, FolderOps& ops)
+std::string makeSet(const std::string& picture, const std::string& folder, bool force, FolderOps& ops)
+{
+    std::error_code error;
+    if (fs::is_directory(pathOf(picture), error)) {
+        throw SetError(Exit::Unreadable, quoted(picture) + " is a folder, not a picture",
+                       guillemets(picture) + " — папка, а не рисунок");
+    }
+    const std::unique_ptr<Picture> opened = openPicture(picture);
+    if (opened->width() < kMinimumSide || opened->height() < kMinimumSide)
+        throw tooSmall(picture, opened->width(), opened->height());
+    const std::string target = folder.empty() ? makeGameFolder() : folder;
+    checkFolder(target, force);
+    return writeSet(opened->square(), target, force, ops);
+}
+
+int makeCustom(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, FolderOps& ops)
 {
     bool force = false;
     bool optionsEnd = false;
-    QStringList positional;
-    for (const QString& argument : arguments) {
-        if (optionsEnd || !argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-")) {
-            positional << argument;
-        } else if (argument == QLatin1String("--")) {
+    std::vector<std::string> positional;
+    for (const std::string& argument : arguments) {
+        if (optionsEnd || argument.empty() || argument[0] != '-' || argument == "-") {
+            positional.push_back(argument);
+        } else if (argument == "--") {
             optionsEnd = true;
-        } else if (argument == QLatin1String("-h") || argument == QLatin1String("--help")) {
-            out << QString::fromUtf8(kHelp);
+        } else if (argument == "-h" || argument == "--help") {
+            out << kHelp;
             out.flush();
             return static_cast<int>(Exit::Written);
-        } else if (argument == QLatin1String("-f") || argument == QLatin1String("--force")) {
+        } else if (argument == "-f" || argument == "--force") {
             force = true;
         } else {
-            return usage(err, QStringLiteral("unknown option %1").arg(argument),
-                         QStringLiteral("неизвестный ключ %1").arg(argument));
+            return usage(err, "unknown option " + argument, "неизвестный ключ " + argument);
         }
     }
-    if (positional.isEmpty())
-        return usage(err, QStringLiteral("no picture given"), QStringLiteral("не указан рисунок"));
+    if (positional.empty())
+        return usage(err, "no picture given", "не указан рисунок");
     if (positional.size() > 2)
-        return usage(err, QStringLiteral("too many arguments"), QStringLiteral("слишком много аргументов"));
-    if (positional.size() == 1 && gameFolder().isEmpty()) {
-        return usage(err, QStringLiteral("neither XDG_DATA_HOME nor HOME is set: give the FOLDER"),
-                     QStringLiteral("не заданы ни XDG_DATA_HOME, ни HOME: укажите ПАПКУ"));
+        return usage(err, "too many arguments", "слишком много аргументов");
+    if (positional.size() == 1 && gameFolder().empty()) {
+        return usage(err, "neither XDG_DATA_HOME nor HOME is set: give the FOLDER",
+                     "не заданы ни XDG_DATA_HOME, ни HOME: укажите ПАПКУ");
     }
 
     try {
-        const QImage picture = readPicture(positional[0]);
-        const QString folder = positional.size() > 1 ? positional[1] : makeGameFolder();
-        const QString where = writeSet(picture, folder, force, ops);
+        const std::string where = makeSet(positional[0], positional.size() > 1 ? positional[1] : std::string(), force, ops);
         out << "Wrote custom1.bmp ... custom15.bmp and customall.bmp to " << where << "\n"
             << "Записаны custom1.bmp ... custom15.bmp и customall.bmp в " << where << "\n";
         out.flush();

@@ -1,13 +1,15 @@
 // Makes the player's own picture set from any picture: fifteen 50 × 50 pieces and a preview.
+// Standard C++: each system supplies only openPicture and gameFolder.
 #pragma once
 
-#include <QByteArray>
-#include <QImage>
-#include <QString>
-#include <QStringList>
-#include <QTextStream>
+#include "tools/picture_square.h"
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace customset {
 
@@ -23,14 +25,14 @@ enum class Exit : int {
     TooLarge = 8,     // decoding the picture would take more than kDecodeLimit bytes
 };
 
-// A failure with its English and Russian texts; what() is the English one.
+// A failure with its English and Russian texts (UTF-8); what() is the English one.
 class SetError : public std::runtime_error {
 public:
-    SetError(Exit code, const QString& english, const QString& russian);
+    SetError(Exit code, const std::string& english, const std::string& russian);
     const char* what() const noexcept override { return m_english.c_str(); }
     Exit code() const noexcept { return m_code; }
-    QString english() const { return QString::fromStdString(m_english); }
-    QString russian() const { return QString::fromStdString(m_russian); }
+    const std::string& english() const { return m_english; }
+    const std::string& russian() const { return m_russian; }
 
 private:
     Exit m_code;
@@ -38,61 +40,80 @@ private:
     std::string m_russian;
 };
 
-constexpr int kSide = 200;       // the whole picture
-constexpr int kPiece = 50;       // one cell of the 4 × 4 board
 constexpr int kMinimumSide = 16;
-constexpr qint64 kDecodeLimit = qint64(1) << 30;
+// What a decoder that holds the whole picture may take.
+constexpr std::int64_t kDecodeLimit = std::int64_t(1) << 30;
 
-// "custom1.bmp" … "custom15.bmp", then "customall.bmp".
-QStringList setFileNames();
+// The failures every decoder reports alike.
+SetError unreadable(const std::string& fileName, const std::string& reason);
+SetError notAPicture(const std::string& fileName);
+SetError incomplete(const std::string& fileName);
+SetError damaged(const std::string& fileName, const std::string& reason);
+// Throws TooLarge when bytes exceed kDecodeLimit.
+void checkDecodeSize(const std::string& fileName, int width, int height, std::int64_t bytes);
 
-// Reads the part of a picture of any format Qt reads that the set is cut from: its centred
-// square, turned as its EXIF orientation says, and no larger than 200 × 200 where the
-// format can be decoded at reduced scale. A JPEG is, so a photo of any size takes little
-// memory; other formats are decoded whole first. Throws SetError Unreadable, Incomplete
-// (a PNG or JPEG that ends early, or data that does not decode), TooLarge, or TooSmall
-// when either side is under kMinimumSide.
-QImage readPicture(const QString& fileName);
+// Whether the file holds its whole picture, walked by the lengths of its parts without
+// decoding: a JPEG up to its end-of-image marker (data after it is not the picture's), a
+// PNG up to its IEND chunk. Other files are taken as they are.
+bool jpegComplete(const std::string& path, bool* progressive = nullptr);
+bool pngComplete(const std::string& path);
 
-// The player's own game folder, where the launcher runs the game and the set goes by
-// default: $XDG_DATA_HOME/sdvigayki when that is an absolute path, else
-// $HOME/.local/share/sdvigayki; on Windows the program's own folder. Empty when there is none.
-QString gameFolder();
+// An opened picture: its header read, its pixels not yet decoded.
+class Picture {
+public:
+    virtual ~Picture() = default;
+    // The size as shown, turned as its orientation says.
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    // Decodes the centred square, scaled to kSide × kSide and turned for display.
+    virtual Square square() = 0;
+};
 
-// The centred square of the picture, flattened onto white and scaled smoothly to 200 × 200.
-QImage squarePicture(const QImage& picture);
+// Opens a picture of any format this system reads. Throws SetError Unreadable,
+// Incomplete or TooLarge. Defined by each system.
+std::unique_ptr<Picture> openPicture(const std::string& fileName);
 
-// Piece k (1..15) of the 200 × 200 square, the cells numbered row by row.
-QImage pieceOf(const QImage& square, int k);
-
-// The 200 × 200 square halved to 100 × 100, each pixel the mean of its 2 × 2 block.
-QImage halve(const QImage& square);
+// The player's own game folder, where the game is started and the set goes by default:
+// on Linux $XDG_DATA_HOME/sdvigayki when that is an absolute path, else
+// $HOME/.local/share/sdvigayki; on Windows the program's own folder. Empty when there is
+// none. Defined by each system.
+std::string gameFolder();
 
 // What writing a set does to the folder, so that a test can make one step fail.
-// Each operation throws Failure, with the system's reason, except remove.
+// Paths are UTF-8. Each operation throws Failure, with the system's reason, except remove.
 class FolderOps {
 public:
     class Failure : public std::runtime_error {
     public:
-        explicit Failure(const QString& reason) : std::runtime_error(reason.toStdString()) {}
+        explicit Failure(const std::string& reason) : std::runtime_error(reason) {}
     };
 
     virtual ~FolderOps() = default;
     // Creates a new, hidden file beside finalPath holding bytes, and returns its path.
-    virtual QString writeTemporary(const QString& finalPath, const QByteArray& bytes);
+    virtual std::string writeTemporary(const std::string& finalPath, const std::string& bytes);
     // Renames from to to, replacing to.
-    virtual void move(const QString& from, const QString& to);
-    virtual void remove(const QString& path) noexcept;
+    virtual void move(const std::string& from, const std::string& to);
+    virtual void remove(const std::string& path) noexcept;
 };
 
-// Writes the whole set for the picture into folder, or nothing: the files go to temporary
-// names first and are renamed into place together; on a failure what was there stays.
-// SIGINT, SIGTERM and SIGHUP meanwhile undo the set first, then take their course.
-// Refuses (SetExists) when any of the set's names is taken, unless force; errors name
-// the folder as given. Returns the folder's absolute path.
-QString writeSet(const QImage& picture, const QString& folder, bool force, FolderOps& ops);
+// Checks that the set can go into folder, without writing anything that stays: it is a
+// folder, it can be written, and no name of the set is taken unless force. Throws SetError
+// SetExists or CannotWrite; errors name the folder as given. Returns the folder's
+// absolute path, in the system's own form.
+std::string checkFolder(const std::string& folder, bool force);
 
-// The command line without the program name; returns the exit code.
-int makeCustom(const QStringList& arguments, QTextStream& out, QTextStream& err, FolderOps& ops);
+// Writes the whole set into folder, or nothing: the files go to temporary names first and
+// are renamed into place together; on a failure what was there stays. SIGINT, SIGTERM and
+// SIGHUP meanwhile undo the set first, then take their course. Checks the folder as
+// checkFolder does. Returns the folder's absolute path.
+std::string writeSet(const Square& square, const std::string& folder, bool force, FolderOps& ops);
+
+// The command line without the program name, UTF-8; returns the exit code. Every check
+// that can refuse runs before the picture is decoded.
+int makeCustom(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, FolderOps& ops);
+
+// The picture's set made into folder: what makeCustom does once the arguments are read.
+// Returns the absolute folder; throws SetError.
+std::string makeSet(const std::string& picture, const std::string& folder, bool force, FolderOps& ops);
 
 }  // namespace customset

@@ -1,16 +1,21 @@
 // The custom-set command: the files it writes, its refusals, and its all-or-nothing write.
 #include "tools/custom_set.h"
+#include "tools/square_image.h"
+#include "tools/test_pattern.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <sstream>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +32,8 @@
 
 namespace {
 
+using customset::Crop;
+using customset::centredSquare;
 using customset::Exit;
 
 // The colour of block k (1..16) of the test pictures' centred square; none is near red.
@@ -106,8 +113,33 @@ QByteArray gifOf(const QImage& picture)
     return out;
 }
 
+// Qt writes no interlaced PNG, so libpng writes this one.
+void writeInterlacedPng(const QImage& picture, const QString& path)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
+    ASSERT_TRUE(file);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(rgb.width()), static_cast<png_uint_32>(rgb.height()), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < rgb.height(); ++y)
+        rows.push_back(const_cast<png_bytep>(rgb.constScanLine(y)));
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+}
+
 void writePicture(const QImage& picture, const QString& path, const char* format)
 {
+    if (QByteArray(format) == "png-adam7") {
+        writeInterlacedPng(picture, path);
+        return;
+    }
     if (QByteArray(format) == "gif") {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -149,10 +181,21 @@ struct Outcome {
 
 Outcome makeCustom(const QStringList& arguments, customset::FolderOps& ops)
 {
-    QString out, err;
-    QTextStream outStream(&out), errStream(&err);
-    const int code = customset::makeCustom(arguments, outStream, errStream, ops);
-    return {code, out, err};
+    std::vector<std::string> utf8;
+    for (const QString& argument : arguments)
+        utf8.push_back(QFile::encodeName(argument).toStdString());
+    std::ostringstream out, err;
+    const int code = customset::makeCustom(utf8, out, err, ops);
+    return {code, QString::fromStdString(out.str()), QString::fromStdString(err.str())};
+}
+
+// The set's file names, as the command lists them.
+QStringList setFileNames()
+{
+    QStringList names;
+    for (const std::string& name : customset::setFileNames())
+        names << QString::fromStdString(name);
+    return names;
 }
 
 Outcome makeCustom(const QStringList& arguments)
@@ -214,6 +257,8 @@ constexpr PictureCase kPictures[] = {
     {"png", 16, 16, 2, false},       // the smallest allowed
     {"jpg", 4000, 3000, 24, false},  // a large photo, decoded at reduced scale
     {"jpg", 3000, 4000, 24, true},   // a portrait photo as a camera stores it
+    {"jpg", 1543, 1157, 24, false},  // its square starts inside a block of the decoder
+    {"png-adam7", 803, 1201, 2, false},  // interlaced, read pass by pass
     {"bmp", 200, 200, 0, false},     // already the right size
 };
 
@@ -239,12 +284,12 @@ TEST(CustomSet, CutsTheCentredSquareOfEveryFormatAndShape)
 
         const QMap<QString, QByteArray> files = contentsOf(folder);
         EXPECT_EQ(QStringList(files.keys()), [] {
-            QStringList names = customset::setFileNames();
+            QStringList names = setFileNames();
             names.sort();
             return names;
         }());
 
-        const QImage square = customset::squarePicture(customset::readPicture(picturePath));
+        const QImage square = customset::squareOf(picturePath);
         for (int k = 1; k <= 15; ++k) {
             SCOPED_TRACE(testing::Message() << "piece " << k);
             const QByteArray bytes = files.value(QStringLiteral("custom%1.bmp").arg(k));
@@ -259,7 +304,7 @@ TEST(CustomSet, CutsTheCentredSquareOfEveryFormatAndShape)
         const QByteArray all = files.value("customall.bmp");
         expect24BitBmp(all, 100);
         const QImage preview = QImage::fromData(all, "BMP").convertToFormat(QImage::Format_RGB32);
-        EXPECT_EQ(preview, customset::halve(square));
+        EXPECT_EQ(preview, customset::previewOf(square));
         EXPECT_LE(colourDistance(preview.pixel(87, 87), blockColour(16)), c.tolerance);
         EXPECT_LE(colourDistance(preview.pixel(12, 12), blockColour(1)), c.tolerance);
     }
@@ -271,7 +316,7 @@ TEST(CustomSet, PreviewIsTheMeanOfEachTwoByTwoBlock)
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 200; ++x)
             square.setPixel(x, y, qRgb((x * 7 + y) % 256, (x + y * 3) % 256, (x * y) % 256));
-    const QImage half = customset::halve(square);
+    const QImage half = customset::previewOf(square);
     ASSERT_EQ(half.size(), QSize(100, 100));
     for (const QPoint at : {QPoint(0, 0), QPoint(99, 0), QPoint(37, 61), QPoint(99, 99)}) {
         int sum[3] = {};
@@ -289,10 +334,50 @@ TEST(CustomSet, PreviewIsTheMeanOfEachTwoByTwoBlock)
 
 TEST(CustomSet, TransparentPartsBecomeWhite)
 {
-    QImage picture(40, 40, QImage::Format_ARGB32);
-    picture.fill(Qt::transparent);
-    const QImage square = customset::squarePicture(picture);
-    EXPECT_EQ(square.pixel(100, 100), qRgb(255, 255, 255));
+    // Scaled down and enlarged: a clear pixel is white, a half-clear black one grey.
+    for (const int side : {40, 400}) {
+        SCOPED_TRACE(side);
+        customset::SquareBuilder builder(side);
+        std::vector<std::uint8_t> row(4 * std::size_t(side));
+        for (int x = 0; x < side; ++x)
+            row[4 * x + 3] = x < side / 2 ? 0 : 128;
+        for (int y = 0; y < side; ++y)
+            builder.addRow(y, row.data(), customset::Layout::Rgba, 0, side);
+        const QImage square = customset::imageOf(builder.finish());
+        EXPECT_EQ(square.pixel(20, 100), qRgb(255, 255, 255));
+        EXPECT_EQ(square.pixel(180, 100), qRgb(127, 127, 127));
+    }
+}
+
+// Each output pixel is the mean of the area it covers, however the rows come: whole, or
+// every other pixel at a time as an interlaced picture's passes bring them.
+TEST(CustomSet, ScalesDownToTheMeanOfEachArea)
+{
+    constexpr int side = 400;
+    auto value = [](int x, int y) { return static_cast<std::uint8_t>((x * 7 + y * 13 + x * y) % 256); };
+    customset::SquareBuilder whole(side), halves(side);
+    std::vector<std::uint8_t> row(3 * side), even(3 * side / 2), odd(3 * side / 2);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            row[3 * x] = value(x, y);
+            row[3 * x + 1] = 255 - value(x, y);
+            row[3 * x + 2] = 7;
+            std::copy_n(&row[3 * x], 3, &(x % 2 ? odd : even)[3 * (x / 2)]);
+        }
+        whole.addRow(y, row.data(), customset::Layout::Rgb, 0, side);
+        halves.addPixels(y, odd.data(), customset::Layout::Rgb, 1, 2, side / 2);
+        halves.addPixels(y, even.data(), customset::Layout::Rgb, 0, 2, side / 2);
+    }
+    const customset::Square square = whole.finish();
+    EXPECT_EQ(square.rgb, halves.finish().rgb);
+    for (const QPoint at : {QPoint(0, 0), QPoint(199, 0), QPoint(77, 131), QPoint(199, 199)}) {
+        int sum = 0;
+        for (int dy = 0; dy < 2; ++dy)
+            for (int dx = 0; dx < 2; ++dx)
+                sum += value(2 * at.x() + dx, 2 * at.y() + dy);
+        EXPECT_EQ(square.pixel(at.x(), at.y())[0], (sum + 2) / 4) << at.x() << "," << at.y();
+        EXPECT_EQ(square.pixel(at.x(), at.y())[2], 7);
+    }
 }
 
 // A folder holding a picture to cut, and the folder the set goes to.
@@ -309,7 +394,7 @@ protected:
     // A complete set already there, with bytes the command never writes.
     void putOldSet()
     {
-        for (const QString& name : customset::setFileNames())
+        for (const QString& name : setFileNames())
             writeBytes(QDir(folder).filePath(name), "old " + name.toUtf8());
     }
 
@@ -333,6 +418,21 @@ QByteArray pngClaiming(QByteArray png, std::uint32_t width, std::uint32_t height
     return png;
 }
 
+// A progressive JPEG's bytes with the size in its frame header changed.
+QByteArray progressiveJpegClaiming(const QImage& picture, std::uint16_t width, std::uint16_t height)
+{
+    QBuffer buffer;
+    QImageWriter writer(&buffer, "jpg");
+    writer.setProgressiveScanWrite(true);
+    EXPECT_TRUE(writer.write(picture));
+    QByteArray jpeg = buffer.data();
+    const qsizetype frame = jpeg.indexOf("\xff\xc2");
+    EXPECT_GT(frame, 0);
+    qToBigEndian(height, jpeg.data() + frame + 5);
+    qToBigEndian(width, jpeg.data() + frame + 7);
+    return jpeg;
+}
+
 QByteArray bytesOf(const QImage& picture, const char* format)
 {
     QBuffer buffer;
@@ -352,8 +452,10 @@ TEST_F(CustomSetFolder, RefusesAndFailsWithoutTouchingTheFolder)
     writeBytes(dir.filePath("no-end.jpg"), jpeg.left(jpeg.size() - 2));
     writeBytes(dir.filePath("cut.png"), png.left(png.size() * 6 / 10));
     writeBytes(dir.filePath("no-end.png"), png.left(png.size() - 12));
-    // Qt's reader reports such a picture's size from its header alone.
+    // A PNG is read a row at a time, so only its data can fail it; a progressive JPEG is
+    // held whole, and its header alone tells the memory that takes.
     writeBytes(dir.filePath("huge.png"), pngClaiming(png, 20000, 15000));
+    writeBytes(dir.filePath("huge.jpg"), progressiveJpegClaiming(testPicture(300, 200), 20000, 15000));
     writeBytes(dir.filePath("bad.png"), pngClaiming(png, 300, 201));
 
     struct Case {
@@ -377,12 +479,15 @@ TEST_F(CustomSetFolder, RefusesAndFailsWithoutTouchingTheFolder)
         {"cut-short PNG", {dir.filePath("cut.png"), folder}, nullptr, false, Exit::Incomplete, "cut.png\" is cut short"},
         {"PNG without its end", {dir.filePath("no-end.png"), folder}, nullptr, false, Exit::Incomplete, "is cut short"},
         {"PNG whose data does not decode", {dir.filePath("bad.png"), folder}, nullptr, false, Exit::Incomplete, "bad.png\" is damaged"},
-        {"too large to decode", {dir.filePath("huge.png"), folder}, nullptr, false, Exit::TooLarge, "is 20000 × 15000 pixels, too large to decode"},
+        {"PNG larger than its data", {dir.filePath("huge.png"), folder}, nullptr, false, Exit::Incomplete, "huge.png\" is damaged"},
+        {"too large to decode", {dir.filePath("huge.jpg"), folder}, nullptr, false, Exit::TooLarge, "is 20000 × 15000 pixels, too large to decode"},
         {"too narrow", {dir.filePath("narrow.png"), folder}, nullptr, false, Exit::TooSmall, "15 × 40"},
         {"missing folder", {picture, dir.filePath("nowhere")}, nullptr, false, Exit::CannotWrite, "does not exist"},
         {"folder is a file", {picture, dir.filePath("file")}, nullptr, false, Exit::CannotWrite, "is not a folder"},
         {"preview there", {picture, folder}, "customall.bmp", false, Exit::SetExists, "customall.bmp is already in"},
         {"one piece there", {picture, folder}, "custom15.bmp", false, Exit::SetExists, "custom15.bmp is already in"},
+        // Refused before the picture is decoded, which would fail.
+        {"set there, data damaged", {dir.filePath("bad.png"), folder}, "custom1.bmp", false, Exit::SetExists, "custom1.bmp is already in"},
         {"a folder in its place", {"--force", picture, folder}, "custom9.bmp", true, Exit::CannotWrite, "is a folder"},
     };
     for (const Case& c : cases) {
@@ -410,7 +515,7 @@ TEST_F(CustomSetFolder, ForceReplacesTheWholeSet)
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const auto files = contentsOf(folder);
     ASSERT_EQ(files.size(), 16);
-    for (const QString& name : customset::setFileNames())
+    for (const QString& name : setFileNames())
         EXPECT_TRUE(files.value(name).startsWith("BM")) << name.toStdString();
 }
 
@@ -521,74 +626,96 @@ TEST_F(CustomSetFolder, SaysWhyAWriteFails)
     EXPECT_TRUE(contentsOf(folder).isEmpty());
 }
 
-// The test picture at 12000 × 8400 as a JPEG file.
-void writeHundredMegapixelJpeg(const QString& path)
+// The test picture at width × height as a file of the format; the PNG compressed little,
+// to be written fast.
+void writeLargePicture(const QString& path, int width, int height, const char* format)
 {
-    const int width = 12000, height = 8400, block = height / 4, left = (width - height) / 2;
+    const Crop crop = centredSquare(width, height);
+    const int block = crop.side / 4;
     QImage large(width, height, QImage::Format_RGB888);
     for (int y = 0; y < height; ++y) {
         uchar* row = large.scanLine(y);
+        const bool insideRows = y >= crop.top && y < crop.top + crop.side;
         for (int x = 0; x < width; ++x) {
-            const bool inside = x >= left && x < left + height;
-            const QRgb colour = inside ? blockColour(1 + (y / block) * 4 + (x - left) / block) : kMargin;
+            const bool inside = insideRows && x >= crop.left && x < crop.left + crop.side;
+            const QRgb colour = inside ? blockColour(1 + std::min(3, (y - crop.top) / block) * 4 +
+                                                     std::min(3, (x - crop.left) / block))
+                                       : kMargin;
             row[3 * x] = static_cast<uchar>(qRed(colour));
             row[3 * x + 1] = static_cast<uchar>(qGreen(colour));
             row[3 * x + 2] = static_cast<uchar>(qBlue(colour));
         }
     }
-    std::exit(large.save(path, "jpg", 90) ? 0 : 1);
+    std::exit(large.save(path, format, 90) ? 0 : 1);
 }
 
-// The real command on a photo of 100 megapixels, measured from outside: decoded at an
-// eighth of its size, its square alone, it needs little more than a small picture would.
-TEST_F(CustomSetFolder, MakesASetFromAHundredMegapixelJpegInLittleMemory)
+// The real command on photos of 100 megapixels, measured from outside: a JPEG decoded at
+// an eighth of its size, its square alone, and a PNG a row at a time, each need little
+// more than a small picture would, whatever the size. The test process itself must be
+// small, as ctest runs each test alone: a child started by posix_spawn counts its
+// parent's memory into its peak, and the peak survives exec.
+TEST_F(CustomSetFolder, MakesASetFromAHundredMegapixelPhotoInLittleMemory)
 {
-    // A program's peak memory survives exec, so the photo is drawn by a process of its
-    // own and the command starts from this small one.
-    const QString photo = dir.filePath("large.jpg");
-    EXPECT_EXIT(writeHundredMegapixelJpeg(photo), testing::ExitedWithCode(0), "");
+    struct Case {
+        const char* format;
+        int width;
+        int height;
+    };
+    const Case cases[] = {
+        {"jpg", 11547, 8660},  // its square starts at column 1443, inside a block of the decoder
+        {"png", 11547, 8660},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkdir(folder));
+        // The photo is drawn by a process of its own.
+        const QString photo = dir.filePath(QStringLiteral("large.") + c.format);
+        EXPECT_EXIT(writeLargePicture(photo, c.width, c.height, c.format), testing::ExitedWithCode(0), "");
 
-    const QByteArray program = SDV_MAKE_CUSTOM, photoPath = photo.toLocal8Bit(), folderPath = folder.toLocal8Bit();
-    char* const argv[] = {const_cast<char*>(program.constData()), const_cast<char*>(photoPath.constData()),
-                          const_cast<char*>(folderPath.constData()), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, program.constData(), nullptr, nullptr, argv, environ), 0);
-    int status = 0;
-    rusage usage{};
-    ASSERT_EQ(wait4(child, &status, 0, &usage), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    const long peakMiB = usage.ru_maxrss / 1024;  // KiB on Linux
-    RecordProperty("peak_rss_mib", static_cast<int>(peakMiB));
-    std::printf("peak RSS of sdvigayki-make-custom on 100 megapixels: %ld MiB\n", peakMiB);
+        const QByteArray program = SDV_MAKE_CUSTOM, photoPath = photo.toLocal8Bit(), folderPath = folder.toLocal8Bit();
+        char* const argv[] = {const_cast<char*>(program.constData()), const_cast<char*>(photoPath.constData()),
+                              const_cast<char*>(folderPath.constData()), nullptr};
+        pid_t child = 0;
+        ASSERT_EQ(posix_spawn(&child, program.constData(), nullptr, nullptr, argv, environ), 0);
+        int status = 0;
+        rusage usage{};
+        ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+        QFile::remove(photo);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        const long peakMiB = usage.ru_maxrss / 1024;  // KiB on Linux
+        RecordProperty(std::string("peak_rss_mib_") + c.format, static_cast<int>(peakMiB));
+        std::printf("peak RSS of sdvigayki-make-custom on a %s of %d × %d: %ld MiB\n", c.format, c.width, c.height, peakMiB);
 
-    const QMap<QString, QByteArray> files = contentsOf(folder);
-    ASSERT_EQ(files.size(), 16);
-    for (int k = 1; k <= 15; ++k) {
-        const QImage piece = QImage::fromData(files.value(QStringLiteral("custom%1.bmp").arg(k)), "BMP");
-        for (const QPoint at : {QPoint(25, 25), QPoint(3, 3), QPoint(46, 46)})
-            EXPECT_LE(colourDistance(piece.pixel(at), blockColour(k)), 24) << "piece " << k << " at " << at.x() << "," << at.y();
-    }
-    // Decoded whole, the photo alone would take 400 MiB. AddressSanitizer adds its own.
+        const QMap<QString, QByteArray> files = contentsOf(folder);
+        ASSERT_EQ(files.size(), 16);
+        for (int k = 1; k <= 15; ++k) {
+            const QImage piece = QImage::fromData(files.value(QStringLiteral("custom%1.bmp").arg(k)), "BMP");
+            for (const QPoint at : {QPoint(25, 25), QPoint(3, 3), QPoint(46, 46)})
+                EXPECT_LE(colourDistance(piece.pixel(at), blockColour(k)), 24) << "piece " << k << " at " << at.x() << "," << at.y();
+        }
+        // Decoded whole, the photo alone would take 400 MiB. AddressSanitizer adds its own.
 #if defined(__SANITIZE_ADDRESS__)
-    EXPECT_LT(peakMiB, 128);
+        EXPECT_LT(peakMiB, 128);
 #else
-    EXPECT_LT(peakMiB, 64);
+        EXPECT_LT(peakMiB, 64);
 #endif
+    }
 }
 
 // Raises a signal at one step of the writing, as a player's Ctrl+C or a shutdown would.
 class SignallingOps : public customset::FolderOps {
 public:
     SignallingOps(int signal, int atWrite, int atMove) : m_signal(signal), m_atWrite(atWrite), m_atMove(atMove) {}
-    QString writeTemporary(const QString& finalPath, const QByteArray& bytes) override
+    std::string writeTemporary(const std::string& finalPath, const std::string& bytes) override
     {
-        const QString name = FolderOps::writeTemporary(finalPath, bytes);
+        const std::string name = FolderOps::writeTemporary(finalPath, bytes);
         if (++m_writes == m_atWrite)
             std::raise(m_signal);
         return name;
     }
-    void move(const QString& from, const QString& to) override
+    void move(const std::string& from, const std::string& to) override
     {
         FolderOps::move(from, to);
         if (++m_moves == m_atMove)
@@ -642,13 +769,13 @@ TEST_F(CustomSetFolder, ASignalWhileWritingEndsItWithWhatWasThere)
 class FailingOps : public customset::FolderOps {
 public:
     FailingOps(int failWrite, int failMove) : m_failWrite(failWrite), m_failMove(failMove) {}
-    QString writeTemporary(const QString& finalPath, const QByteArray& bytes) override
+    std::string writeTemporary(const std::string& finalPath, const std::string& bytes) override
     {
         if (++m_writes == m_failWrite)
             throw customset::FolderOps::Failure("No space left on device");
         return FolderOps::writeTemporary(finalPath, bytes);
     }
-    void move(const QString& from, const QString& to) override
+    void move(const std::string& from, const std::string& to) override
     {
         if (++m_moves == m_failMove)
             throw customset::FolderOps::Failure("No such file or directory");
@@ -699,6 +826,45 @@ TEST_F(CustomSetFolder, AFailurePartWayLeavesWhatWasThere)
             << run.err.toStdString();
         EXPECT_FALSE(run.err.contains(".tmp")) << run.err.toStdString();
     }
+}
+
+// The set of this PNG is the same, byte for byte, on every system (the Windows tests check
+// the same fingerprint).
+TEST_F(CustomSetFolder, MakesTheSameSetOfAPngOnEverySystem)
+{
+    namespace pattern = customset::test;
+    const QString png = dir.filePath("pattern.png");
+    writeBytes(png, QByteArray::fromStdString(pattern::patternPng(pattern::kPatternWidth, pattern::kPatternHeight)));
+    const Outcome run = makeCustom({png, folder});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    std::array<std::string, 16> files;
+    for (int k = 0; k < 16; ++k)
+        files[k] = contentsOf(folder).value(setFileNames()[k]).toStdString();
+    EXPECT_EQ(pattern::fingerprint(files), pattern::kPatternSet) << std::hex << pattern::fingerprint(files);
+    const QImage square = customset::squareOf(png);
+    for (int k = 1; k <= 15; ++k) {
+        const auto rgb = pattern::blockRgb(k);
+        EXPECT_LE(colourDistance(square.pixel(50 * ((k - 1) % 4) + 25, 50 * ((k - 1) / 4) + 25), qRgb(rgb[0], rgb[1], rgb[2] + 7)), 1);
+    }
+
+    // A smaller picture is enlarged.
+    writeBytes(png, QByteArray::fromStdString(pattern::patternPng(pattern::kSmallPatternWidth, pattern::kSmallPatternHeight)));
+    ASSERT_EQ(makeCustom({"--force", png, folder}).exitCode, 0);
+    std::array<std::string, 16> small;
+    for (int k = 0; k < 16; ++k)
+        small[k] = contentsOf(folder).value(setFileNames()[k]).toStdString();
+    EXPECT_EQ(pattern::fingerprint(small), pattern::kSmallPatternSet) << std::hex << pattern::fingerprint(small);
+}
+
+// A JPEG's preview as made here: the Windows tests hold theirs against it, as two
+// decoders of one JPEG differ.
+TEST_F(CustomSetFolder, MakesThePreviewOfTheJpegFixture)
+{
+    const Outcome run = makeCustom({QStringLiteral(SDV_TESTDATA "/pattern.jpg"), folder});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QFile reference(QStringLiteral(SDV_TESTDATA "/pattern-jpg-all.bmp"));
+    ASSERT_TRUE(reference.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(contentsOf(folder).value("customall.bmp") == reference.readAll());
 }
 
 TEST(CustomSetCommand, HelpIsInEnglishAndRussian)

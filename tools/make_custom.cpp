@@ -1,16 +1,21 @@
 // sdvigayki-make-custom: makes the picture set "Пользователя" from any picture.
+#include "platform/qt/plugin_folder.h"
 #include "tools/custom_set.h"
 
 #include <QCoreApplication>
-#include <QTextStream>
-#include <cstdio>
+
+#include <iostream>
+#include <string>
+#include <vector>
 
 int main(int argc, char* argv[])
 {
-    // Qt Core only: reading and scaling pictures needs no display.
+    // Qt Core only, for the image plugins of the formats read whole: no display.
+    platform::detail::QtPluginFolderOnly pluginFolder;   // the image-format plugins
     QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
-    QTextStream err(stderr);
+    pluginFolder.applicationMade();
+    // The names as the system gives them: a file name is bytes.
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
     customset::FolderOps folder;
-    return customset::makeCustom(QCoreApplication::arguments().mid(1), out, err, folder);
+    return customset::makeCustom(arguments, std::cout, std::cerr, folder);
 }

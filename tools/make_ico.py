@@ -5,11 +5,14 @@
     make_ico.py --check ICO IMAGE MASK [IMAGE MASK]...
 
 Each IMAGE is a 16-colour BMP and its MASK a 1-bit BMP of the same size whose white
-pixels are transparent. The icon holds one 16-colour image per pair, in the order given.
+pixels are transparent. The icon holds 32-bit images of 16, 24, 32, 48 and 256 px, each
+one of the images enlarged pixel for pixel by a whole factor and centred, chosen as for
+the desktop icons (tools/make_icons.cpp); the 256-px one is stored as PNG.
 --check exits 1 when ICO is not what the images make.
 """
 import struct
 import sys
+import zlib
 
 
 class BmpError(Exception):
@@ -43,59 +46,85 @@ def read_bmp(path):
     return width, abs(height), bpp, palette, rows
 
 
-def pack_rows(rows, bpp):
-    """Bottom-up rows of pixel indices, each padded to four bytes, as in an icon's bitmaps."""
-    out = bytearray()
-    for row in reversed(rows):
-        bits = 0
-        nbits = 0
-        line = bytearray()
-        for value in row:
-            bits = bits << bpp | value
-            nbits += bpp
-            if nbits == 8:
-                line.append(bits)
-                bits = nbits = 0
-        if nbits:
-            line.append(bits << (8 - nbits))
-        line.extend(b"\0" * (-len(line) % 4))
-        out += line
-    return bytes(out)
+SIZES = (16, 24, 32, 48, 256)
 
 
-def icon_image(image_path, mask_path):
+def load_source(image_path, mask_path):
+    """An icon image as rows of (r, g, b, a): a = 0 where the mask is white."""
     width, height, bpp, palette, pixels = read_bmp(image_path)
     mwidth, mheight, mbpp, mpalette, mask = read_bmp(mask_path)
     if bpp != 4 or mbpp != 1:
         raise BmpError(f"{image_path}, {mask_path}: need a 16-colour image and a 1-bit mask")
     if (width, height) != (mwidth, mheight):
         raise BmpError(f"{mask_path}: not the size of {image_path}")
-    if width > 255 or height > 255:
-        raise BmpError(f"{image_path}: too large for an icon entry")
-    palette = (palette + [(0, 0, 0)] * 16)[:16]
     transparent = [sum(colour) > 3 * 127 for colour in mpalette]
-    if (0, 0, 0) not in palette:
-        raise BmpError(f"{image_path}: the palette has no black for the transparent pixels")
-    black = palette.index((0, 0, 0))
-    and_mask = [[1 if transparent[m] else 0 for m in row] for row in mask]
-    # Where the mask lets the screen through, the colour image must be black, or the
-    # screen shows inverted there.
-    xor = [[black if t else p for p, t in zip(prow, trow)] for prow, trow in zip(pixels, and_mask)]
-    xor_bits = pack_rows(xor, 4)
-    and_bits = pack_rows(and_mask, 1)
-    header = struct.pack("<IiiHHIIiiII", 40, width, 2 * height, 1, 4, 0,
-                         len(xor_bits) + len(and_bits), 0, 0, 16, 0)
-    colours = b"".join(bytes((b, g, r, 0)) for b, g, r in palette)
-    return width, height, header + colours + xor_bits + and_bits
+    return [[(0, 0, 0, 0) if transparent[m] else (palette[p][2], palette[p][1], palette[p][0], 255)
+             for p, m in zip(prow, mrow)] for prow, mrow in zip(pixels, mask)]
+
+
+def source_for(sources, size):
+    """The largest image that fits the size at least twice, or else the one that fills it
+    best: the rule the desktop icons of tools/make_icons.cpp follow."""
+    fitting = [s for s in sources if 2 * max(len(s), len(s[0])) <= size]
+    if fitting:
+        return max(fitting, key=lambda s: max(len(s), len(s[0])))
+    return max(sources, key=lambda s: size // max(len(s), len(s[0])) * max(len(s), len(s[0])))
+
+
+def draw_at(sources, size):
+    """The image enlarged pixel for pixel by a whole factor, centred on a transparent square."""
+    source = source_for(sources, size)
+    factor = size // max(len(source), len(source[0]))
+    if factor == 0:
+        raise BmpError(f"no image fits {size} px")
+    left = (size - len(source[0]) * factor) // 2
+    top = (size - len(source) * factor) // 2
+    rows = [[(0, 0, 0, 0)] * size for _ in range(size)]
+    for y in range(len(source) * factor):
+        for x in range(len(source[0]) * factor):
+            rows[top + y][left + x] = source[y // factor][x // factor]
+    return rows
+
+
+def bitmap_entry(rows):
+    """A 32-bit icon image: BGRA rows bottom-up, then the AND mask (1 = transparent)."""
+    size = len(rows)
+    colour = b"".join(bytes((b, g, r, a)) for row in reversed(rows) for r, g, b, a in row)
+    stride = (size + 31) // 32 * 4
+    mask = bytearray()
+    for row in reversed(rows):
+        line = bytearray(stride)
+        for x, pixel in enumerate(row):
+            if pixel[3] == 0:
+                line[x // 8] |= 0x80 >> (x % 8)
+        mask += line
+    header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 32, 0, len(colour) + len(mask), 0, 0, 0, 0)
+    return header + colour + bytes(mask)
+
+
+def png_entry(rows):
+    """A 32-bit image as PNG, as icons hold their 256-px image."""
+    size = len(rows)
+    raw = b"".join(b"\0" + bytes(c for pixel in row for c in pixel) for row in rows)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 def make_ico(pairs):
-    images = [icon_image(image, mask) for image, mask in pairs]
+    sources = [load_source(image, mask) for image, mask in pairs]
+    images = []
+    for size in SIZES:
+        rows = draw_at(sources, size)
+        images.append((size, png_entry(rows) if size >= 256 else bitmap_entry(rows)))
     directory = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
     body = b""
-    for width, height, data in images:
-        directory += struct.pack("<BBBBHHII", width % 256, height % 256, 16, 0, 1, 4, len(data), offset)
+    for size, data in images:
+        directory += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(data), offset)
         offset += len(data)
         body += data
     return directory + body

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Installs the game with its installer under Wine, checks what it put in place, then
-uninstalls it beside a player's custom picture set and checks what is left.
+uninstalls it, beside a player's custom picture set and without one, and checks what is
+left: for the player alone (the default) and for every user (/ALLUSERS).
 
     installer_test.py SETUP_EXE STAGED_FOLDER VERSION PUBLISHER FILE...
 
@@ -12,11 +13,11 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 
-INSTALL_DIR = r"C:\Program Files\Sdvigayki"
-UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Sdvigayki"
-SHORTCUT = r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Сдвигайки.lnk"
 CUSTOM_SET = [f"custom{k}.bmp" for k in range(1, 16)] + ["customall.bmp"]
+UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Sdvigayki"
+DESCRIPTION = "Пятнашки 4 × 4: расставьте фишки по порядку"
 
 failures = []
 
@@ -98,6 +99,112 @@ def registry_values(key, scratch):
     return values
 
 
+def shell_folder(variable):
+    """A folder of the prefix's user by its environment variable (%LOCALAPPDATA%, ...)."""
+    result = wine("cmd", "/c", "echo", f"%{variable}%")
+    return result.stdout.decode().strip()
+
+
+def prefix_files():
+    """Every file and folder of the prefix's drive C: but Windows' own folder."""
+    root = os.path.join(os.environ["WINEPREFIX"], "drive_c")
+    found = set()
+    for folder, folders, files in os.walk(root):
+        relative = os.path.relpath(folder, root)
+        if relative == "windows":
+            folders[:] = []
+            continue
+        found.update(os.path.join(relative, name) for name in folders + files)
+    return found
+
+
+def registry_keys(scratch):
+    """The names of every key in the player's and the machine's software (Wine's own
+    programs add keys of their own elsewhere: the console's, the network cards')."""
+    keys = set()
+    for root in (r"HKCU\Software", r"HKLM\Software\Microsoft\Windows\CurrentVersion"):
+        exported = os.path.join(scratch, "all.reg")
+        wine("reg", "export", root, windows_path(exported), "/y")
+        with open(exported, "rb") as f:
+            keys.update(line for line in f.read().decode("utf-16").splitlines() if line.startswith("["))
+    return keys
+
+
+class Install:
+    """Where one kind of install puts the game, its shortcut and its uninstall entry."""
+
+    def __init__(self, all_users):
+        self.all_users = all_users
+        if all_users:
+            self.folder = r"C:\Program Files\Sdvigayki"
+            self.shortcut = r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Сдвигайки.lnk"
+            self.key, self.other_key = "HKLM\\" + UNINSTALL_KEY, "HKCU\\" + UNINSTALL_KEY
+        else:
+            self.folder = shell_folder("LOCALAPPDATA") + r"\Programs\Sdvigayki"
+            self.shortcut = shell_folder("APPDATA") + r"\Microsoft\Windows\Start Menu\Programs\Сдвигайки.lnk"
+            self.key, self.other_key = "HKCU\\" + UNINSTALL_KEY, "HKLM\\" + UNINSTALL_KEY
+        self.name = "for every user" if all_users else "for the player"
+
+
+def check_installed(setup, install, staged, version, publisher, files, scratch):
+    result = wine(setup, "/S", *(["/ALLUSERS"] if install.all_users else []))
+    check(result.returncode == 0, f"{install.name}: the installer exited with {result.returncode}")
+    installed = files + ["uninstall.exe"]
+    folder = host_path(install.folder)
+    held = sorted(os.listdir(folder)) if os.path.isdir(folder) else None
+    check(held == sorted(installed), f"{install.name}: {install.folder} holds {held}")
+    for name in files:
+        path = os.path.join(folder, name)
+        if os.path.exists(path):
+            with open(path, "rb") as got, open(os.path.join(staged, name), "rb") as want:
+                check(got.read() == want.read(), f"{install.name}: {name} is not the packaged file")
+
+    link = host_path(install.shortcut)
+    check(os.path.isfile(link), f"{install.name}: no shortcut {install.shortcut}")
+    if os.path.isfile(link):
+        fields = shortcut_fields(link)
+        game = install.folder + r"\sdvigayki.exe"
+        for field, want in (("working_dir", install.folder), ("target", game), ("icon_location", game)):
+            check(fields.get(field, "").lower() == want.lower(),
+                  f"{install.name}: the shortcut's {field} is {fields.get(field)!r}")
+        check(fields.get("name") == DESCRIPTION, f"{install.name}: the shortcut's description is {fields.get('name')!r}")
+
+    entry = registry_values(install.key, scratch) or {}
+    quiet = f'"{install.folder}\\uninstall.exe" /S'
+    expected = {
+        "DisplayName": "Сдвигайки",
+        "DisplayVersion": version,
+        "DisplayIcon": install.folder + r"\sdvigayki.exe,0",
+        "Publisher": publisher,
+        "InstallLocation": install.folder,
+        "UninstallString": f'"{install.folder}\\uninstall.exe"',
+        "QuietUninstallString": quiet,
+        "NoModify": 1,
+        "NoRepair": 1,
+    }
+    for name, value in expected.items():
+        check(entry.get(name) == value, f"{install.name}: uninstall entry {name} is {entry.get(name)!r}, not {value!r}")
+    size_kb = sum(os.path.getsize(os.path.join(folder, n)) for n in installed
+                  if os.path.exists(os.path.join(folder, n))) // 1024
+    check(isinstance(entry.get("EstimatedSize"), int) and abs(entry["EstimatedSize"] - size_kb) <= len(installed),
+          f"{install.name}: EstimatedSize is {entry.get('EstimatedSize')!r} KB for {size_kb} KB installed")
+    check(registry_values(install.other_key, scratch) is None, f"{install.name}: an entry under {install.other_key}")
+    return entry.get("QuietUninstallString", quiet)
+
+
+def uninstall(command):
+    """Runs the quiet uninstall command as the system would: the program and its arguments."""
+    program, _, arguments = command[1:].partition('" ')
+    return wine(program, *arguments.split())
+
+
+def wait_until(done, seconds=15):
+    until = time.monotonic() + seconds
+    while not done() and time.monotonic() < until:
+        time.sleep(0.2)
+    return done()
+
+
 def main():
     if len(sys.argv) < 6:
         print(__doc__.strip(), file=sys.stderr)
@@ -106,78 +213,58 @@ def main():
         print("installer_test.py: run through scripts/wine_tests.sh", file=sys.stderr)
         return 2
     setup, staged, version, publisher, files = *sys.argv[1:5], sys.argv[5:]
-    installed = files + ["uninstall.exe"]
-    folder = host_path(INSTALL_DIR)
     scratch = tempfile.mkdtemp()
     try:
-        result = wine(setup, "/S")
-        check(result.returncode == 0, f"the installer exited with {result.returncode}")
+        player = Install(all_users=False)
+        files_before, keys_before = prefix_files(), registry_keys(scratch)
 
-        check(sorted(os.listdir(folder)) == sorted(installed) if os.path.isdir(folder) else False,
-              f"{INSTALL_DIR} holds {sorted(os.listdir(folder)) if os.path.isdir(folder) else 'nothing'}")
-        for name in files:
-            path = os.path.join(folder, name)
-            if os.path.exists(path):
-                with open(path, "rb") as got, open(os.path.join(staged, name), "rb") as want:
-                    check(got.read() == want.read(), f"{name} is not the packaged file")
-
-        link = host_path(SHORTCUT)
-        check(os.path.isfile(link), f"no shortcut {SHORTCUT}")
-        if os.path.isfile(link):
-            fields = shortcut_fields(link)
-            game = INSTALL_DIR + r"\sdvigayki.exe"
-            check(fields.get("working_dir", "").lower() == INSTALL_DIR.lower(),
-                  f"the shortcut starts in {fields.get('working_dir')!r}")
-            check(fields.get("target", "").lower() == game.lower(),
-                  f"the shortcut points at {fields.get('target')!r}")
-            check(fields.get("icon_location", "").lower() == game.lower(),
-                  f"the shortcut's icon is {fields.get('icon_location')!r}")
-
-        entry = registry_values(UNINSTALL_KEY, scratch) or {}
-        quiet = f'"{INSTALL_DIR}\\uninstall.exe" /S'
-        expected = {
-            "DisplayName": "Сдвигайки",
-            "DisplayVersion": version,
-            "DisplayIcon": INSTALL_DIR + r"\sdvigayki.exe,0",
-            "Publisher": publisher,
-            "UninstallString": f'"{INSTALL_DIR}\\uninstall.exe"',
-            "QuietUninstallString": quiet,
-            "NoModify": 1,
-            "NoRepair": 1,
-        }
-        for name, value in expected.items():
-            check(entry.get(name) == value, f"uninstall entry {name} is {entry.get(name)!r}, not {value!r}")
-        size_kb = sum(os.path.getsize(os.path.join(folder, n)) for n in installed
-                      if os.path.exists(os.path.join(folder, n))) // 1024
-        check(isinstance(entry.get("EstimatedSize"), int) and abs(entry["EstimatedSize"] - size_kb) <= len(installed),
-              f"EstimatedSize is {entry.get('EstimatedSize')!r} KB for {size_kb} KB installed")
-
+        # The player's own install, uninstalled beside a custom picture set: the set and its
+        # folder stay, nothing else does.
+        command = check_installed(setup, player, staged, version, publisher, files, scratch)
+        folder = host_path(player.folder)
         for name in CUSTOM_SET:
             with open(os.path.join(folder, name), "wb") as f:
                 f.write(b"BM" + name.encode())
-
-        # What the system runs to uninstall quietly. An NSIS uninstaller copies itself to
-        # %TEMP%, starts the copy and returns at once, unless told its folder with _?=
-        # (then it cannot delete itself); so this test makes the copy and waits for it.
-        # _?= takes the rest of the command line unquoted, which only a batch file can
-        # pass: Wine quotes an argument with spaces.
-        program, _, arguments = entry.get("QuietUninstallString", quiet)[1:].partition('" ')
-        copy = os.path.join(scratch, "uninstall.exe")
-        shutil.copy(host_path(program), copy)
-        batch = os.path.join(scratch, "uninstall.bat")
-        with open(batch, "w", newline="\r\n") as f:
-            f.write(f'@"{windows_path(copy)}" {arguments} _?={INSTALL_DIR}\nexit /b %ERRORLEVEL%\n')
-        result = wine("cmd", "/c", windows_path(batch))
+        result = uninstall(command)
         check(result.returncode == 0, f"the uninstaller exited with {result.returncode}")
-
+        # Checked as soon as it returns: its work is done by then, but for its own file,
+        # which Wine lets no running program rename, and which goes once it has ended.
+        left = sorted(set(os.listdir(folder)) - {"uninstall.exe"}) if os.path.isdir(folder) else []
+        check(left == sorted(CUSTOM_SET), f"after uninstalling {player.folder} holds {left}")
+        check(not os.path.exists(host_path(player.shortcut)), "the shortcut is still there")
+        check(registry_values(player.key, scratch) is None, "the uninstall entry is still there")
+        wait_until(lambda: not os.path.exists(os.path.join(folder, "uninstall.exe")))
         left = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
-        check(left == sorted(CUSTOM_SET), f"after uninstalling {INSTALL_DIR} holds {left}")
-        check(not os.path.exists(link), "the shortcut is still there")
-        check(registry_values(UNINSTALL_KEY, scratch) is None, "the uninstall entry is still there")
+        check(left == sorted(CUSTOM_SET), f"a while after uninstalling {player.folder} holds {left}")
+        shutil.rmtree(folder, ignore_errors=True)
+        os.rmdir(os.path.dirname(folder)) if os.path.isdir(os.path.dirname(folder)) and \
+            not os.listdir(os.path.dirname(folder)) else None
+
+        # Installed and uninstalled again with no set: the prefix is as it was, the
+        # uninstaller's own file in the temporary folder gone a moment after it ends.
+        command = check_installed(setup, player, staged, version, publisher, files, scratch)
+        result = uninstall(command)
+        check(result.returncode == 0, f"the uninstaller exited with {result.returncode}")
+        check(not os.path.exists(host_path(player.shortcut)), "the shortcut is still there")
+        wait_until(lambda: prefix_files() <= files_before)
+        check(not os.path.exists(folder), f"after uninstalling {player.folder} is still there")
+        check(prefix_files() - files_before == set(), f"left behind: {sorted(prefix_files() - files_before)}")
+        keys_after = registry_keys(scratch)
+        check(keys_after - keys_before == set(), f"registry keys left behind: {sorted(keys_after - keys_before)}")
+
+        # For every user, with the switch: Program Files, the common Start menu, the machine's entry.
+        everyone = Install(all_users=True)
+        command = check_installed(setup, everyone, staged, version, publisher, files, scratch)
+        result = uninstall(command)
+        check(result.returncode == 0, f"the uninstaller for every user exited with {result.returncode}")
+        wait_until(lambda: not os.path.exists(host_path(everyone.folder)))
+        check(not os.path.exists(host_path(everyone.folder)), f"after uninstalling {everyone.folder} is still there")
+        check(not os.path.exists(host_path(everyone.shortcut)), "the common shortcut is still there")
+        check(registry_values(everyone.key, scratch) is None, "the machine's uninstall entry is still there")
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 
-    print(f"{'FAILED' if failures else 'passed'}: installed, checked and uninstalled {len(installed)} files")
+    print(f"{'FAILED' if failures else 'passed'}: installed, checked and uninstalled {len(files) + 1} files")
     return 1 if failures else 0
 
 

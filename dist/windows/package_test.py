@@ -6,6 +6,7 @@
 FILE... are the names the package must hold, no more and no fewer.
 """
 import argparse
+import datetime
 import os
 import re
 import subprocess
@@ -13,11 +14,12 @@ import sys
 import unittest
 import zipfile
 
-# DLLs every Windows has; the game may import nothing else.
+# Known DLLs: those Windows always takes from its own folder, whatever lies beside the
+# program. The game may import nothing else (winmm, msimg32, comctl32 and version are not
+# among them).
 SYSTEM_DLLS = {
-    "advapi32.dll", "comctl32.dll", "comdlg32.dll", "gdi32.dll", "imm32.dll", "kernel32.dll",
-    "msimg32.dll", "msvcrt.dll", "ole32.dll", "oleaut32.dll", "shell32.dll", "shlwapi.dll",
-    "user32.dll", "uxtheme.dll", "version.dll", "winmm.dll",
+    "advapi32.dll", "comdlg32.dll", "gdi32.dll", "imm32.dll", "kernel32.dll", "msvcrt.dll",
+    "ole32.dll", "oleaut32.dll", "shell32.dll", "shlwapi.dll", "user32.dll",
 }
 
 args = None
@@ -32,14 +34,49 @@ class ZipPackage(unittest.TestCase):
                 with open(os.path.join(args.staged, name.split("/", 1)[1]), "rb") as f:
                     self.assertEqual(archive.read(name), f.read(), name)
 
-    def test_readme_opens_in_notepad_in_both_languages(self):
+    def test_entries_are_dated_by_the_sources(self):
+        # SOURCE_DATE_EPOCH when set; else the date of the commit the package was built
+        # at, which may lie behind the checkout's latest when commits came after the build.
+        if os.environ.get("SOURCE_DATE_EPOCH"):
+            epochs = [os.environ["SOURCE_DATE_EPOCH"]]
+        else:
+            epochs = subprocess.run(["git", "log", "-50", "--format=%ct"], cwd=os.environ["SDV_SOURCE_DIR"],
+                                    check=True, capture_output=True, text=True).stdout.split()
+        # A zip entry holds the time to two seconds, without a zone: the package writes UTC.
+        allowed = {datetime.datetime.fromtimestamp(int(e) // 2 * 2, datetime.timezone.utc) for e in epochs}
+        with zipfile.ZipFile(args.zip) as archive:
+            dates = {datetime.datetime(*entry.date_time, tzinfo=datetime.timezone.utc)
+                     for entry in archive.infolist()}
+        self.assertEqual(len(dates), 1, f"the entries have several dates: {sorted(dates)}")
+        self.assertIn(dates.pop(), allowed, "not the date of SOURCE_DATE_EPOCH or of a recent commit")
+
+    def test_texts_open_in_notepad(self):
+        for name in [f for f in args.files if f.endswith(".txt")]:
+            with open(os.path.join(args.staged, name), "rb") as f:
+                raw = f.read()
+            self.assertNotRegex(raw, rb"(?<!\r)\n", f"{name}: a line ends without CR")
+
+    def test_readme_tells_to_unpack_first_in_both_languages(self):
         with open(os.path.join(args.staged, "README.txt"), "rb") as f:
             raw = f.read()
         self.assertTrue(raw.startswith(b"\xef\xbb\xbf"), "no UTF-8 byte order mark")
-        self.assertNotRegex(raw, rb"(?<!\r)\n", "a line ends without CR")
         text = raw[3:].decode("utf-8")
-        for needed in ("Сдвигайки", "Sdvigayki", "custom1.bmp", "custom15.bmp", "customall.bmp"):
+        for needed in ("Сдвигайки", "Sdvigayki", "custom1.bmp", "custom15.bmp", "customall.bmp",
+                       "распакуйте папку Sdvigayki из архива целиком", "unpack the whole Sdvigayki folder"):
             self.assertIn(needed, text)
+
+    def test_the_face_comes_with_its_licence_and_source(self):
+        if "sserifer.fon" not in args.files:
+            self.skipTest("the build has no sserifer.fon (Debian package fonts-wine)")
+        with open(os.path.join(args.staged, "sserifer.fon"), "rb") as f:
+            self.assertEqual(f.read(2), b"MZ", "not a font resource file")
+        with open(os.path.join(args.staged, "sserifer-LICENSE.txt"), encoding="utf-8") as f:
+            licence = f.read()
+        for needed in ("GNU LESSER GENERAL PUBLIC LICENSE", "Version 2.1", "fonts/sserifer.sfd",
+                       "https://gitlab.winehq.org/wine/wine"):
+            self.assertIn(needed, licence)
+        with open(os.path.join(args.staged, "README.txt"), encoding="utf-8-sig") as f:
+            self.assertIn("sserifer-LICENSE.txt", f.read())
 
 
 class GameExecutable(unittest.TestCase):

@@ -16,6 +16,7 @@
 
 #include "platform/backend_hooks.h"
 #include "platform/form.h"
+#include "platform/qt/plugin_folder.h"
 #include "platform/qt/widgets.h"
 #include "platform/report_text.h"
 
@@ -201,8 +202,13 @@ Application::Application(int& argc, char** argv) : m_impl(std::make_unique<detai
     // compose tables nor a desktop's (ibus, fcitx), which is reached over the session bus.
     // Keys and accelerators come as they are.
     qputenv("QT_IM_MODULE", QByteArrayLiteral("none"));
+    // It sets QT_PLUGIN_PATH for the while and puts it back as it goes, after the font
+    // thread below has ended: that thread reads the environment, which may not change
+    // under it.
+    detail::QtPluginFolderOnly pluginFolder;
     std::jthread fontConfiguration = detail::readFontConfiguration();  // the environment is set by now
     m_impl->qt = std::make_unique<QApplication>(argc, argv);
+    pluginFolder.applicationMade();
     // The installed desktop entry's name, by which Wayland shells pair the windows with
     // the menu entry and its icon (X11 shells go by the window class, the program's name).
     QGuiApplication::setDesktopFileName(QStringLiteral(SDV_DESKTOP_FILE_NAME));

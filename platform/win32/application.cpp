@@ -157,7 +157,15 @@ const Picture* closestTo(const std::vector<Picture>& images, int size)
 
 ApplicationImpl::ApplicationImpl()
 {
+    // Whatever the system loads for the program later (the sound output's drivers, say)
+    // comes from the system's folder, never from the game's or the current one. A system
+    // without the call has no such search order to set.
+    using SetDirectories = BOOL(WINAPI*)(DWORD);
+    if (auto set = reinterpret_cast<SetDirectories>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories"))))
+        set(LOAD_LIBRARY_SEARCH_SYSTEM32);
     g_current = this;
+    loadClassicFace();
     registerClasses(&ownerProc, &serviceProc);
     // No size: the window only carries the title and the taskbar button.
     const int left = GetSystemMetrics(SM_CXSCREEN) / 2;

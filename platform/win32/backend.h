@@ -11,6 +11,7 @@
 #endif
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -34,17 +35,56 @@ namespace platform::detail {
 
 inline COLORREF colorRef(Color c) { return RGB(c.red, c.green, c.blue); }
 
-// One font per face, height and style, kept for the program's life. The height is
-// the character height in pixels (lfHeight = -height); the character set is Cyrillic,
-// which the game's texts are written in.
-HFONT fontFor(const Font& font);
+// The classic face with Cyrillic, the file the game ships beside its program: loaded
+// for this process alone, before any font is made, so that its windows look the same
+// whatever the system's own fonts are. Where the file is missing, the system's
+// stand-in for the face is used.
+inline constexpr wchar_t kClassicFaceFile[] = L"sserifer.fon";
+void loadClassicFace();
+// The folder the program's file lies in, with its trailing backslash.
+std::wstring programFolder();
+// The face of the classic face's strike of that cell enlarged `factor` times pixel for
+// pixel, made and loaded for this process at the first call; empty where it cannot be.
+std::wstring enlargedStrikeFace(int cell, int factor);
+
+// --- DPI -----------------------------------------------------------------------------
+
+// The program declares itself aware of each monitor's DPI: every size of the interface,
+// given at 96 DPI, is scaled here by the DPI of the monitor its window is on. Each edge
+// is scaled on its own, so that controls that meet at 96 DPI meet at every DPI.
+inline constexpr UINT kBaseDpi = 96;
+UINT systemDpi();
+UINT dpiOf(HWND window);  // the system's for a window it cannot tell
+inline int scaled(int value, UINT dpi) { return MulDiv(value, static_cast<int>(dpi), static_cast<int>(kBaseDpi)); }
+inline RECT scaled(const RECT& r, UINT dpi)
+{
+    return RECT{scaled(r.left, dpi), scaled(r.top, dpi), scaled(r.right, dpi), scaled(r.bottom, dpi)};
+}
+inline RECT unscaled(const RECT& r, UINT dpi)
+{
+    auto back = [dpi](LONG v) { return MulDiv(v, static_cast<int>(kBaseDpi), static_cast<int>(dpi)); };
+    return RECT{back(r.left), back(r.top), back(r.right), back(r.bottom)};
+}
+// The width of a one-pixel line at the DPI: whole pixels, so that lines stay sharp.
+inline int lineWidth(UINT dpi) { return std::max(1, static_cast<int>(dpi / kBaseDpi)); }
+// The frame a client area of that size needs at the DPI.
+void adjustFrame(RECT& frame, DWORD style, bool menu, DWORD extendedStyle, UINT dpi);
+// A picture at the DPI: pixel for pixel at whole factors, smoothly otherwise.
+Picture scaledPicture(const Picture& picture, UINT dpi);
+
+// One font per face, height, style and DPI, kept for the program's life. The height is
+// the character height in pixels at 96 DPI (lfHeight = -height); the character set is
+// Cyrillic, which the game's texts are written in. Above 96 DPI a raster face is asked
+// for by its cell at 96 DPI scaled: at whole multiples of 96 the classic face's strike
+// enlarged pixel for pixel, elsewhere the largest of its strikes that fits.
+HFONT fontFor(const Font& font, UINT dpi = kBaseDpi);
 
 // One solid brush per colour, kept for the program's life.
 HBRUSH brushFor(Color color);
 HBRUSH brushFor(COLORREF color);
 
-// A one-pixel edge around r: topLeft on the top and left, bottomRight on the others.
-void drawEdgeLines(HDC dc, const RECT& r, COLORREF topLeft, COLORREF bottomRight);
+// An edge `width` pixels wide around r: topLeft on the top and left, bottomRight on the others.
+void drawEdgeLines(HDC dc, const RECT& r, COLORREF topLeft, COLORREF bottomRight, int width = 1);
 
 // The window's text, converted.
 std::string windowText(HWND window);
@@ -85,6 +125,8 @@ public:
 
     // The control behind a window of the back end (a radio item gives its group); null for others.
     static ControlImpl* fromWindow(HWND window);
+    // The system's procedure of one of this control's subclassed windows, or null.
+    WNDPROC systemProcOf(HWND window) const;
 
     Kind kind() const { return m_kind; }
     const std::string& name() const { return m_name; }
@@ -92,9 +134,13 @@ public:
     HWND window() const { return m_window; }
     ContainerImpl* parent() const { return m_parent; }
     FormImpl* form() const { return m_form; }
-    // In the parent's client coordinates.
+    // In the parent's client coordinates, in pixels at the form's DPI.
     RECT rect() const;
     void setBounds(const RECT& r);
+    UINT dpi() const;
+    int scale(int value) const { return scaled(value, dpi()); }
+    // The form's DPI changed: placed and drawn anew from the sizes at 96 DPI.
+    virtual void dpiChanged();
 
     void setVisible(bool visible);
     bool visible() const { return m_visible; }
@@ -105,12 +151,14 @@ public:
     bool usable() const;  // showing and enabled with every window above it
     void setFont(const Font& font);
     const Font& font() const { return m_font; }
-    HFONT hfont() const { return fontFor(m_font); }
+    HFONT hfont() const { return fontFor(m_font, dpi()); }
     void setTabOrder(int order) { m_tabOrder = order; }
     int tabOrder() const { return m_tabOrder; }
     std::uint64_t creation() const { return m_creation; }
 
-    // Graphic controls.
+    // Graphic controls. What they paint may reach past their rectangle: a label's text
+    // that is wider than its label is shown whole.
+    virtual RECT paintedRect() const { return m_rect; }
     virtual void paint(HDC) {}
     virtual bool takesClicks() const { return false; }
     virtual void click() {}
@@ -148,12 +196,14 @@ private:
     Kind m_kind;
     std::string m_name;
     std::wstring m_tag;  // the name as the window's tag points to it
-    RECT m_rect;
+    RECT m_bounds;  // at 96 DPI
+    RECT m_rect;    // at the form's DPI
     bool m_visible = true;
     bool m_enabled = true;
     Font m_font;
     int m_tabOrder = -1;
     std::uint64_t m_creation;
+    std::vector<std::pair<HWND, WNDPROC>> m_systemProcs;  // of the windows it subclassed
     HWND m_window = nullptr;
 };
 
@@ -271,6 +321,7 @@ public:
 
     HWND window() const { return clientWindow(); }
     TForm& form() const { return m_form; }
+    UINT dpi() const { return m_dpi; }
     void show();
     void hide();
     void close();
@@ -303,11 +354,14 @@ private:
     void restoreFocus();
     void saveFocus();
 
+    void dpiChanged(UINT dpi, const RECT* suggested);
+
     TForm& m_form;
     std::wstring m_tag;
     Color m_color;
     Font m_font;
-    SIZE m_client;
+    SIZE m_client;  // at 96 DPI
+    UINT m_dpi;
     bool m_dialogBorder;
     bool m_placed = false;
     bool m_focusedOnce = false;

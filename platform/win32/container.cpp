@@ -41,7 +41,7 @@ void ContainerImpl::paintClient(HDC dc, const RECT& area)
     for (ControlImpl* child : m_children) {
         if (child->windowed() || !child->visible())
             continue;
-        const RECT r = child->rect();
+        const RECT r = child->paintedRect();
         RECT part;
         if (!IntersectRect(&part, &r, &area))
             continue;

@@ -14,8 +14,9 @@ namespace detail {
 
 namespace {
 
-constexpr wchar_t kControlProperty[] = L"SdvControl";
-constexpr wchar_t kProcProperty[] = L"SdvProc";
+// A subclassed window's control is its user data, and the control keeps the system's
+// procedure of each of its windows: no window property, which is a round trip to the
+// window server under Wine, and every message of every control passes here.
 constexpr wchar_t kPanelClass[] = L"SdvPanel";
 constexpr wchar_t kRadioGroupClass[] = L"SdvRadioGroup";
 
@@ -63,17 +64,25 @@ void dispatchEvent(const std::function<void()>& handler)
 // change, and a window that goes leaves nothing of ours behind.
 LRESULT CALLBACK controlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
 {
-    auto systemProc = reinterpret_cast<WNDPROC>(GetPropW(window, kProcProperty));
     ControlImpl* control = ControlImpl::fromWindow(window);
+    WNDPROC systemProc = control != nullptr ? control->systemProcOf(window) : nullptr;
+    if (systemProc == nullptr)  // not reached: every subclassed window has its control
+        systemProc = reinterpret_cast<WNDPROC>(GetClassLongPtrW(window, GCLP_WNDPROC));
     if (message == WM_NCDESTROY) {
         SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(systemProc));
-        RemovePropW(window, kProcProperty);
-        RemovePropW(window, kControlProperty);
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         untagWindow(window);
         if (control != nullptr)
             control->windowGone(window);
         return CallWindowProcW(systemProc, window, message, wParam, lParam);
     }
+    // A button takes a click that follows another within the double-click time as
+    // a click of its own: the system would report it to the OK kind and to radio items
+    // as a double click alone, which they do not act on.
+    if (message == WM_LBUTTONDBLCLK && control != nullptr &&
+        (control->kind() == ControlImpl::Kind::Button || control->kind() == ControlImpl::Kind::OkButton ||
+         control->kind() == ControlImpl::Kind::RadioGroup))
+        message = WM_LBUTTONDOWN;
     const LRESULT result = CallWindowProcW(systemProc, window, message, wParam, lParam);
     if (message == WM_SETFOCUS && control != nullptr && control->form() != nullptr)
         control->form()->focusChanged();
@@ -98,7 +107,8 @@ ControlImpl::ControlImpl(ContainerImpl& parent, Kind kind, const std::string& na
       m_kind(kind),
       m_name(name),
       m_tag(widen(name)),
-      m_rect{bounds.left, bounds.top, bounds.left + bounds.width, bounds.top + bounds.height},
+      m_bounds{bounds.left, bounds.top, bounds.left + bounds.width, bounds.top + bounds.height},
+      m_rect(scaled(m_bounds, m_form->dpi())),
       m_font(parent.containerFont()),
       m_creation(++g_created)
 {
@@ -131,22 +141,37 @@ void ControlImpl::orphan()
 
 void ControlImpl::windowGone(HWND window)
 {
+    std::erase_if(m_systemProcs, [window](const auto& entry) { return entry.first == window; });
     if (window == m_window)
         m_window = nullptr;
 }
 
+// A window is a control's while it runs through controlProc; its user data is then the
+// control (the system's controls leave the user data to the program).
 ControlImpl* ControlImpl::fromWindow(HWND window)
 {
-    return window ? static_cast<ControlImpl*>(GetPropW(window, kControlProperty)) : nullptr;
+    if (window == nullptr ||
+        GetWindowLongPtrW(window, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&controlProc))
+        return nullptr;
+    return reinterpret_cast<ControlImpl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+WNDPROC ControlImpl::systemProcOf(HWND window) const
+{
+    for (const auto& [subclassed, proc] : m_systemProcs)
+        if (subclassed == window)
+            return proc;
+    return nullptr;
 }
 
 void ControlImpl::adoptWindow(HWND window, Role role, HWND insertAfter)
 {
     if (window == nullptr)
         return;
-    SetPropW(window, kControlProperty, this);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     const auto systemProc = SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&controlProc));
-    SetPropW(window, kProcProperty, reinterpret_cast<HANDLE>(systemProc));
+    std::erase_if(m_systemProcs, [window](const auto& entry) { return entry.first == window; });
+    m_systemProcs.emplace_back(window, reinterpret_cast<WNDPROC>(systemProc));
     SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(hfont()), FALSE);
     if (role == Role::Own) {
         m_window = window;
@@ -161,21 +186,39 @@ RECT ControlImpl::rect() const
     return m_rect;
 }
 
+UINT ControlImpl::dpi() const
+{
+    return m_form != nullptr ? m_form->dpi() : systemDpi();
+}
+
 void ControlImpl::setBounds(const RECT& r)
 {
     invalidate();
     m_rect = r;
+    m_bounds = unscaled(r, dpi());
     if (m_window != nullptr)
         MoveWindow(m_window, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
     invalidate();
 }
 
+void ControlImpl::dpiChanged()
+{
+    invalidate();
+    m_rect = scaled(m_bounds, dpi());
+    if (m_window != nullptr)
+        MoveWindow(m_window, m_rect.left, m_rect.top, m_rect.right - m_rect.left, m_rect.bottom - m_rect.top, TRUE);
+    fontChanged();
+    invalidate();
+}
+
 void ControlImpl::invalidate() const
 {
-    if (m_window != nullptr)
+    if (m_window != nullptr) {
         InvalidateRect(m_window, nullptr, TRUE);
-    else if (m_parent != nullptr && m_parent->clientWindow() != nullptr)
-        InvalidateRect(m_parent->clientWindow(), &m_rect, FALSE);
+    } else if (m_parent != nullptr && m_parent->clientWindow() != nullptr) {
+        const RECT painted = paintedRect();
+        InvalidateRect(m_parent->clientWindow(), &painted, FALSE);
+    }
 }
 
 // A focused control that disappears leaves the focus with its form: the system
@@ -298,18 +341,23 @@ void PanelImpl::parentResized()
 
 void PanelImpl::paintFrame(HDC dc, const RECT& client)
 {
-    drawEdgeLines(dc, client, highlightColor(), shadowColor());
+    drawEdgeLines(dc, client, highlightColor(), shadowColor(), lineWidth(dpi()));
 }
 
 // --- ButtonImpl ---------------------------------------------------------------------------
 
 namespace {
 
-// The OK kind's glyph: a green check mark in a 16 x 16 cell.
-void drawCheckMark(HDC dc, int x, int y, bool enabled)
+// The OK kind's glyph: a green check mark in a 16 x 16 cell at 96 DPI.
+void drawCheckMark(HDC dc, int x, int y, bool enabled, UINT dpi)
 {
-    const POINT mark[] = {{x + 2, y + 8}, {x + 6, y + 12}, {x + 13, y + 3}};
-    auto stroke = [&](COLORREF color, int width, int dx, int dy) {
+    auto at = [&](int dx, int dy) { return POINT{x + scaled(dx, dpi), y + scaled(dy, dpi)}; };
+    const POINT mark[] = {at(2, 8), at(6, 12), at(13, 3)};
+    const int line = lineWidth(dpi);
+    auto stroke = [&](COLORREF color, int thickness, int offsetX, int offsetY) {
+        const int width = thickness * line;
+        const int dx = offsetX * line;
+        const int dy = offsetY * line;
         const LOGBRUSH brush{BS_SOLID, color, 0};
         const DWORD style = PS_GEOMETRIC | PS_SOLID | (width > 1 ? PS_ENDCAP_SQUARE | PS_JOIN_MITER : PS_ENDCAP_FLAT);
         HPEN pen = ExtCreatePen(style, static_cast<DWORD>(width), &brush, 0, nullptr);
@@ -375,13 +423,14 @@ bool ButtonImpl::drawItem(const DRAWITEMSTRUCT& item)
     RECT face = item.rcItem;
     const bool pushed = (item.itemState & ODS_SELECTED) != 0;
     const bool disabled = (item.itemState & ODS_DISABLED) != 0;
+    const int line = lineWidth(dpi());
     if (m_defaultLook) {
-        FrameRect(dc, &face, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-        InflateRect(&face, -1, -1);
+        drawEdgeLines(dc, face, RGB(0, 0, 0), RGB(0, 0, 0), line);
+        InflateRect(&face, -line, -line);
     }
     if (pushed && m_defaultLook) {
-        FrameRect(dc, &face, GetSysColorBrush(COLOR_BTNSHADOW));
-        InflateRect(&face, -1, -1);
+        drawEdgeLines(dc, face, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNSHADOW), line);
+        InflateRect(&face, -line, -line);
         FillRect(dc, &face, GetSysColorBrush(COLOR_BTNFACE));
     } else {
         RECT edge = face;
@@ -389,22 +438,22 @@ bool ButtonImpl::drawItem(const DRAWITEMSTRUCT& item)
     }
 
     // The glyph, four pixels, then the caption, centred together.
-    constexpr int kGlyph = 16;
-    constexpr int kSpacing = 4;
+    const int kGlyph = scale(16);
+    const int kSpacing = scale(4);
     HGDIOBJ previousFont = SelectObject(dc, hfont());
     const wchar_t caption[] = L"OK";
     SIZE text{};
     GetTextExtentPoint32W(dc, caption, 2, &text);
-    const int shift = pushed ? 1 : 0;
+    const int shift = pushed ? line : 0;
     const int left = item.rcItem.left + (item.rcItem.right - item.rcItem.left - (kGlyph + kSpacing + text.cx)) / 2 + shift;
     const int middle = (item.rcItem.top + item.rcItem.bottom) / 2 + shift;
-    drawCheckMark(dc, left, middle - kGlyph / 2, !disabled);
+    drawCheckMark(dc, left, middle - kGlyph / 2, !disabled, dpi());
     SetBkMode(dc, TRANSPARENT);
     const int textLeft = left + kGlyph + kSpacing;
     const int textTop = middle - text.cy / 2;
     if (disabled) {
         SetTextColor(dc, highlightColor());
-        TextOutW(dc, textLeft + 1, textTop + 1, caption, 2);
+        TextOutW(dc, textLeft + line, textTop + line, caption, 2);
         SetTextColor(dc, shadowColor());
     } else {
         SetTextColor(dc, colorRef(font().color));
@@ -414,7 +463,8 @@ bool ButtonImpl::drawItem(const DRAWITEMSTRUCT& item)
 
     if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT)) {
         RECT focus = item.rcItem;
-        InflateRect(&focus, m_defaultLook ? -4 : -3, m_defaultLook ? -4 : -3);
+        const int inset = scale(3) + (m_defaultLook ? line : 0);
+        InflateRect(&focus, -inset, -inset);
         DrawFocusRect(dc, &focus);
     }
     return true;
@@ -473,7 +523,7 @@ Color RadioGroupImpl::background() const
 }
 
 // Opaque in the parent's colour, so a picture box behind the group stays hidden.
-// The caption keeps its colour when the group is disabled; its items grey.
+// Disabled, the caption greys with its items.
 void RadioGroupImpl::paintGroup(HDC dc)
 {
     RECT client;
@@ -483,17 +533,29 @@ void RadioGroupImpl::paintGroup(HDC dc)
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
     const int lineHeight = metrics.tmHeight;
-    RECT frame{0, lineHeight / 2 - 1, client.right, client.bottom};
-    RECT light{frame.left + 1, frame.top + 1, frame.right, frame.bottom};
-    FrameRect(dc, &light, brushFor(highlightColor()));
-    RECT dark{frame.left, frame.top, frame.right - 1, frame.bottom - 1};
-    FrameRect(dc, &dark, brushFor(shadowColor()));
+    const int line = lineWidth(dpi());
+    // An etched frame: a light one a line below and right of a dark one.
+    RECT frame{0, lineHeight / 2 - line, client.right, client.bottom};
+    const RECT light{frame.left + line, frame.top + line, frame.right, frame.bottom};
+    drawEdgeLines(dc, light, highlightColor(), highlightColor(), line);
+    const RECT dark{frame.left, frame.top, frame.right - line, frame.bottom - line};
+    drawEdgeLines(dc, dark, shadowColor(), shadowColor(), line);
     if (!m_caption.empty()) {
-        RECT text{8, 0, 8, lineHeight};
+        RECT text{scale(8), 0, scale(8), lineHeight};
         DrawTextW(dc, m_caption.c_str(), -1, &text, DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
-        SetBkMode(dc, OPAQUE);
-        SetBkColor(dc, colorRef(background()));
-        SetTextColor(dc, colorRef(font().color));
+        const RECT under{text.left, text.top, text.right + line, text.bottom};  // the greyed look's shadow included
+        FillRect(dc, &under, brushFor(background()));
+        SetBkMode(dc, TRANSPARENT);
+        if (!enabled()) {
+            // Greyed, as its items are.
+            RECT shifted = text;
+            OffsetRect(&shifted, line, line);
+            SetTextColor(dc, highlightColor());
+            DrawTextW(dc, m_caption.c_str(), -1, &shifted, DT_SINGLELINE | DT_NOPREFIX);
+            SetTextColor(dc, shadowColor());
+        } else {
+            SetTextColor(dc, colorRef(font().color));
+        }
         DrawTextW(dc, m_caption.c_str(), -1, &text, DT_SINGLELINE | DT_NOPREFIX);
     }
     SelectObject(dc, previousFont);
@@ -519,12 +581,12 @@ void RadioGroupImpl::arrange()
     ReleaseDC(window(), dc);
     const RECT r = rect();
     const int count = static_cast<int>(m_items.size());
-    const int available = (r.bottom - r.top) - metrics.tmHeight - 5;
+    const int available = (r.bottom - r.top) - metrics.tmHeight - scale(5);
     const int rowHeight = std::max(1, available / count);
-    const int top = metrics.tmHeight + 1 + (available % count) / 2;
+    const int top = metrics.tmHeight + scale(1) + (available % count) / 2;
     for (int i = 0; i < count; ++i)
-        MoveWindow(m_items[static_cast<std::size_t>(i)], 8, top + i * rowHeight, (r.right - r.left) - 10, rowHeight,
-                   TRUE);
+        MoveWindow(m_items[static_cast<std::size_t>(i)], scale(8), top + i * rowHeight, (r.right - r.left) - scale(10),
+                   rowHeight, TRUE);
 }
 
 void RadioGroupImpl::fontChanged()
@@ -599,6 +661,17 @@ public:
     void setPicture(Picture picture)
     {
         Picture copy = std::move(picture);  // the bitmap is made before anything changes
+        showPicture(copy);
+        m_picture = std::move(copy);
+    }
+
+    // Shown at the form's DPI; the picture itself stays as it was given.
+    void showPicture(const Picture& given)
+    {
+        Picture enlarged;
+        if (dpi() != kBaseDpi)
+            enlarged = scaledPicture(given, dpi());
+        const Picture& copy = dpi() != kBaseDpi ? enlarged : given;
         HBITMAP bitmap = nullptr;
         bool translucent = false;
         if (!copy.empty()) {
@@ -612,7 +685,7 @@ public:
             void* bits = nullptr;
             bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
             if (bitmap != nullptr) {
-                // Each 0xAARRGGBB is B, G, R, A in memory, as the DIB wants; AlphaBlend
+                // Each 0xAARRGGBB is B, G, R, A in memory, as the DIB wants; GdiAlphaBlend
                 // wants the colour premultiplied.
                 auto* out = static_cast<std::uint32_t*>(bits);
                 for (std::size_t i = 0; i < copy.pixels.size(); ++i) {
@@ -630,10 +703,16 @@ public:
             }
         }
         releaseBitmap();
-        m_picture = std::move(copy);
         m_bitmap = bitmap;
         m_translucent = translucent;
+        m_shown = SIZE{copy.width, copy.height};
         invalidate();
+    }
+
+    void dpiChanged() override
+    {
+        ControlImpl::dpiChanged();
+        showPicture(m_picture);
     }
     const Picture& picture() const { return m_picture; }
     void setCentered(bool centered)
@@ -652,17 +731,16 @@ public:
         int left = r.left;
         int top = r.top;
         if (m_centered) {
-            left += ((r.right - r.left) - m_picture.width) / 2;
-            top += ((r.bottom - r.top) - m_picture.height) / 2;
+            left += ((r.right - r.left) - m_shown.cx) / 2;
+            top += ((r.bottom - r.top) - m_shown.cy) / 2;
         }
         HDC source = CreateCompatibleDC(dc);
         HGDIOBJ previous = SelectObject(source, m_bitmap);
         if (m_translucent) {
             const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-            AlphaBlend(dc, left, top, m_picture.width, m_picture.height, source, 0, 0, m_picture.width,
-                       m_picture.height, blend);
+            GdiAlphaBlend(dc, left, top, m_shown.cx, m_shown.cy, source, 0, 0, m_shown.cx, m_shown.cy, blend);
         } else {
-            BitBlt(dc, left, top, m_picture.width, m_picture.height, source, 0, 0, SRCCOPY);
+            BitBlt(dc, left, top, m_shown.cx, m_shown.cy, source, 0, 0, SRCCOPY);
         }
         SelectObject(source, previous);
         DeleteDC(source);
@@ -681,6 +759,7 @@ private:
 
     Picture m_picture;
     HBITMAP m_bitmap = nullptr;
+    SIZE m_shown{0, 0};  // the bitmap's size
     bool m_translucent = false;
     bool m_centered = false;
 };
@@ -696,11 +775,10 @@ public:
     Alignment alignment = Alignment::Left;
     bool autoSize = false;
 
-    // Sized to its text from its top-left corner.
+    // Measured with the font it is drawn in, as it is drawn; sized to it from its
+    // top-left corner when it sizes itself.
     void fit()
     {
-        if (!autoSize)
-            return;
         HDC dc = GetDC(nullptr);
         HGDIOBJ previous = SelectObject(dc, hfont());
         RECT measured{0, 0, 0, 0};
@@ -713,13 +791,33 @@ public:
         }
         SelectObject(dc, previous);
         ReleaseDC(nullptr, dc);
+        m_textSize = SIZE{measured.right, measured.bottom};
+        if (!autoSize)
+            return;
         const RECT r = rect();
         setBounds(RECT{r.left, r.top, r.left + measured.right, r.top + measured.bottom});
     }
 
-    void paint(HDC dc) override
+    // A text wider or taller than the label shows whole, placed as its alignment says.
+    RECT paintedRect() const override
     {
         RECT r = rect();
+        const int extraWidth = m_textSize.cx - (r.right - r.left);
+        if (extraWidth > 0) {
+            if (alignment == Alignment::Center) {
+                r.left -= extraWidth / 2;
+                r.right += extraWidth - extraWidth / 2;
+            } else {
+                r.right += extraWidth;
+            }
+        }
+        r.bottom = std::max<LONG>(r.bottom, r.top + m_textSize.cy);
+        return r;
+    }
+
+    void paint(HDC dc) override
+    {
+        RECT r = paintedRect();
         // Opaque: the parent's colour under the text.
         if (parent() != nullptr)
             FillRect(dc, &r, brushFor(parent()->color()));
@@ -727,7 +825,7 @@ public:
         SetBkMode(dc, TRANSPARENT);
         if (!enabled()) {
             RECT shifted = r;
-            OffsetRect(&shifted, 1, 1);
+            OffsetRect(&shifted, lineWidth(dpi()), lineWidth(dpi()));
             SetTextColor(dc, highlightColor());
             DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &shifted, flags());
             SetTextColor(dc, shadowColor());
@@ -745,9 +843,12 @@ private:
     }
     void fontChanged() override
     {
+        invalidate();
         fit();
         invalidate();
     }
+
+    SIZE m_textSize{0, 0};
 };
 
 class BevelImpl final : public ControlImpl {
@@ -762,14 +863,15 @@ public:
     {
         const RECT r = rect();
         const bool lowered = m_style == TBevel::Style::Lowered;
+        const int line = lineWidth(dpi());
         const COLORREF topLeft = lowered ? shadowColor() : highlightColor();
         const COLORREF bottomRight = lowered ? highlightColor() : shadowColor();
         if (m_shape == TBevel::Shape::Box) {
-            drawEdgeLines(dc, r, topLeft, bottomRight);
+            drawEdgeLines(dc, r, topLeft, bottomRight, line);
         } else {
-            // Two rectangles one pixel apart: an etched line when lowered, a ridge when raised.
-            drawEdgeLines(dc, RECT{r.left + 1, r.top + 1, r.right, r.bottom}, bottomRight, bottomRight);
-            drawEdgeLines(dc, RECT{r.left, r.top, r.right - 1, r.bottom - 1}, topLeft, topLeft);
+            // Two rectangles one line apart: an etched line when lowered, a ridge when raised.
+            drawEdgeLines(dc, RECT{r.left + line, r.top + line, r.right, r.bottom}, bottomRight, bottomRight, line);
+            drawEdgeLines(dc, RECT{r.left, r.top, r.right - line, r.bottom - line}, topLeft, topLeft, line);
         }
     }
 
@@ -997,6 +1099,7 @@ std::string TLabel::caption() const
 void TLabel::setCaption(std::string_view text)
 {
     detail::LabelImpl& label = labelOf(*this);
+    label.invalidate();  // where the old text was
     label.text = detail::widen(text);
     label.fit();
     label.invalidate();
@@ -1004,6 +1107,7 @@ void TLabel::setCaption(std::string_view text)
 
 void TLabel::setAlignment(Alignment alignment)
 {
+    labelOf(*this).invalidate();
     labelOf(*this).alignment = alignment;
     labelOf(*this).invalidate();
 }

@@ -62,16 +62,18 @@ FormImpl::FormImpl(TForm& form, const FormSpec& spec)
       m_color(spec.color),
       m_font(resolvedFormFont(spec.font)),
       m_client{spec.clientWidth, spec.clientHeight},
+      m_dpi(systemDpi()),
       m_dialogBorder(spec.border == BorderStyle::Dialog)
 {
     formClass();
     ApplicationImpl* app = ApplicationImpl::current();
     const DWORD style = styleFor(m_dialogBorder);
     const DWORD extended = extendedStyleFor(m_dialogBorder);
-    RECT frame{0, 0, spec.clientWidth, spec.clientHeight};
-    AdjustWindowRectEx(&frame, style, FALSE, extended);
+    RECT frame{0, 0, scaled(spec.clientWidth, m_dpi), scaled(spec.clientHeight, m_dpi)};
+    adjustFrame(frame, style, false, extended, m_dpi);
     CreateWindowExW(extended, kFormClass, widen(spec.caption).c_str(), style, 0, 0, frame.right - frame.left,
                     frame.bottom - frame.top, app ? app->ownerWindow() : nullptr, nullptr, moduleInstance(), this);
+    m_dpi = dpiOf(window());  // the monitor it was made on
     tagWindow(window(), m_tag);
     fitClientArea();
     if (app != nullptr) {
@@ -158,6 +160,9 @@ LRESULT FormImpl::handle(UINT message, WPARAM wParam, LPARAM lParam)
         if (app != nullptr)
             app->setInMenuLoop(false);
         break;
+    case WM_DPICHANGED:
+        dpiChanged(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+        return 0;
     case kMsgTab:
         moveFocus(wParam != 0);
         return 0;
@@ -188,16 +193,34 @@ void FormImpl::fitClientArea()
     HWND form = window();
     const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(form, GWL_STYLE));
     const DWORD extended = static_cast<DWORD>(GetWindowLongPtrW(form, GWL_EXSTYLE));
-    RECT frame{0, 0, m_client.cx, m_client.cy};
-    AdjustWindowRectEx(&frame, style, GetMenu(form) != nullptr, extended);
+    const SIZE wanted{scaled(m_client.cx, m_dpi), scaled(m_client.cy, m_dpi)};
+    RECT frame{0, 0, wanted.cx, wanted.cy};
+    adjustFrame(frame, style, GetMenu(form) != nullptr, extended, m_dpi);
     SetWindowPos(form, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     // A menu bar may take another height than the system's metric says (or two lines).
     RECT client;
     GetClientRect(form, &client);
-    if (client.right != m_client.cx || client.bottom != m_client.cy)
-        SetWindowPos(form, nullptr, 0, 0, frame.right - frame.left + m_client.cx - client.right,
-                     frame.bottom - frame.top + m_client.cy - client.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (client.right != wanted.cx || client.bottom != wanted.cy)
+        SetWindowPos(form, nullptr, 0, 0, frame.right - frame.left + wanted.cx - client.right,
+                     frame.bottom - frame.top + wanted.cy - client.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Moved to a monitor of another DPI, or the DPI changed: every control placed and
+// drawn anew, the client area of its size at the new DPI, where the system suggests.
+void FormImpl::dpiChanged(UINT dpi, const RECT* suggested)
+{
+    if (dpi == 0 || dpi == m_dpi)
+        return;
+    m_dpi = dpi;
+    if (suggested != nullptr)
+        SetWindowPos(window(), nullptr, suggested->left, suggested->top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    fitClientArea();
+    const std::vector<ControlImpl*> controls = m_controls;
+    for (ControlImpl* control : controls)
+        control->dpiChanged();
+    InvalidateRect(window(), nullptr, FALSE);
 }
 
 void FormImpl::show()

@@ -6,8 +6,7 @@
 #include "platform/backend_hooks.h"
 #include "platform/wav_decoder.h"
 #include "platform/win32/backend.h"
-
-#include <mmsystem.h>  // after <windows.h>
+#include "platform/win32/winmm.h"
 
 namespace platform {
 
@@ -93,9 +92,10 @@ private:
         format.nBlockAlign = static_cast<WORD>(format.nChannels * format.wBitsPerSample / 8);
         format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
         HWAVEOUT output = nullptr;
-        // No device, or one that refuses the format: the player plays silently.
-        if (waveOutGetNumDevs() > 0 &&
-            waveOutOpen(&output, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) == MMSYSERR_NOERROR)
+        // No winmm, no device, or one that refuses the format: the player plays silently.
+        const Winmm& wave = winmm();
+        if (wave.loaded() && wave.waveOutGetNumDevs() > 0 &&
+            wave.waveOutOpen(&output, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) == MMSYSERR_NOERROR)
             m_output = output;
         if (m_output != nullptr && m_running)
             start();
@@ -108,11 +108,11 @@ private:
         m_header.lpData = reinterpret_cast<LPSTR>(m_pcm.data() + m_position);
         m_header.dwBufferLength = static_cast<DWORD>((m_pcm.size() - m_position) * sizeof(std::int16_t));
         if (m_header.dwBufferLength == 0 ||
-            waveOutPrepareHeader(m_output, &m_header, sizeof m_header) != MMSYSERR_NOERROR)
+            winmm().waveOutPrepareHeader(m_output, &m_header, sizeof m_header) != MMSYSERR_NOERROR)
             return;
-        if (waveOutWrite(m_output, &m_header, sizeof m_header) != MMSYSERR_NOERROR) {
+        if (winmm().waveOutWrite(m_output, &m_header, sizeof m_header) != MMSYSERR_NOERROR) {
             // A refusal is ignored: the sound goes by the clock, unheard.
-            waveOutUnprepareHeader(m_output, &m_header, sizeof m_header);
+            winmm().waveOutUnprepareHeader(m_output, &m_header, sizeof m_header);
             return;
         }
         m_written = true;
@@ -126,7 +126,7 @@ private:
             return;
         if (m_written) {
             if (m_header.dwFlags & WHDR_DONE) {
-                waveOutUnprepareHeader(m_output, &m_header, sizeof m_header);
+                winmm().waveOutUnprepareHeader(m_output, &m_header, sizeof m_header);
                 m_written = false;
                 m_position = m_pcm.size();
                 m_running = false;
@@ -171,11 +171,11 @@ private:
     {
         if (m_output == nullptr)
             return;
-        waveOutReset(m_output);
+        winmm().waveOutReset(m_output);
         if (m_written)
-            waveOutUnprepareHeader(m_output, &m_header, sizeof m_header);
+            winmm().waveOutUnprepareHeader(m_output, &m_header, sizeof m_header);
         m_written = false;
-        waveOutClose(m_output);
+        winmm().waveOutClose(m_output);
         m_output = nullptr;
     }
 

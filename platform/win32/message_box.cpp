@@ -3,6 +3,7 @@
 #include "platform/message_box.h"
 
 #include <algorithm>
+#include <map>
 
 #include "platform/win32/backend.h"
 
@@ -33,8 +34,25 @@ HWND addControl(HWND box, const wchar_t* windowClass, const wchar_t* text, DWORD
                                    r.right - r.left, r.bottom - r.top, box,
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), detail::moduleInstance(),
                                    nullptr);
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(detail::fontFor(kBoxFont)), FALSE);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(detail::fontFor(kBoxFont, detail::dpiOf(box))), FALSE);
     return control;
+}
+
+// The system's question mark at the size: its own at 96 DPI, else one loaded at the
+// size, kept for the program's life.
+HICON questionIcon(int size)
+{
+    static std::map<int, HICON> icons;
+    if (size == GetSystemMetrics(SM_CXICON) && detail::systemDpi() == detail::kBaseDpi)
+        return LoadIconW(nullptr, IDI_QUESTION);
+    auto known = icons.find(size);
+    if (known != icons.end())
+        return known->second;
+    auto* icon = static_cast<HICON>(LoadImageW(nullptr, IDI_QUESTION, IMAGE_ICON, size, size, 0));
+    if (icon == nullptr)
+        icon = LoadIconW(nullptr, IDI_QUESTION);
+    icons.emplace(size, icon);
+    return icon;
 }
 
 // Measured in the box's own dialog units: margins of 8, the icon 10 from the text,
@@ -42,7 +60,8 @@ HWND addControl(HWND box, const wchar_t* windowClass, const wchar_t* text, DWORD
 void layOut(HWND box, const std::wstring& text)
 {
     HDC dc = GetDC(box);
-    HGDIOBJ previous = SelectObject(dc, detail::fontFor(kBoxFont));
+    const UINT dpi = detail::dpiOf(box);
+    HGDIOBJ previous = SelectObject(dc, detail::fontFor(kBoxFont, dpi));
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
     const wchar_t letters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
@@ -69,7 +88,7 @@ void layOut(HWND box, const std::wstring& text)
     const int buttonWidth = std::max({50 * unitX / 4, yesWidth, noWidth});
     const int buttonHeight = 14 * unitY / 8;
     const int buttonSpacing = 4 * unitX / 4;
-    const int iconSize = GetSystemMetrics(SM_CXICON);
+    const int iconSize = detail::scaled(32, dpi);
 
     const int iconTextWidth = textRect.right + iconSize + horizontalSpacing;
     const int iconTextHeight = std::max<int>(textRect.bottom, iconSize);
@@ -79,7 +98,7 @@ void layOut(HWND box, const std::wstring& text)
 
     HWND icon = addControl(box, L"STATIC", nullptr, SS_ICON, kIconId,
                            RECT{horizontalMargin, verticalMargin, horizontalMargin + iconSize, verticalMargin + iconSize});
-    SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, IDI_QUESTION)), 0);
+    SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(questionIcon(iconSize)), 0);
     const int textLeft = horizontalMargin + iconSize + horizontalSpacing;
     addControl(box, L"STATIC", text.c_str(), SS_LEFT | SS_NOPREFIX, kTextId,
                RECT{textLeft, verticalMargin, textLeft + textRect.right, verticalMargin + textRect.bottom});
@@ -93,7 +112,7 @@ void layOut(HWND box, const std::wstring& text)
 
     // Centred on the screen by its frame.
     RECT frame{0, 0, clientWidth, clientHeight};
-    AdjustWindowRectEx(&frame, kBoxStyle, FALSE, kBoxExtendedStyle);
+    detail::adjustFrame(frame, kBoxStyle, false, kBoxExtendedStyle, dpi);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
     RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};

@@ -1,9 +1,11 @@
 // Window text, fonts, brushes and window tags for the Windows back end.
 #include "platform/win32/backend.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <map>
 #include <tuple>
+#include <utility>
 
 namespace platform::detail {
 
@@ -19,6 +21,34 @@ std::string windowText(HWND window)
 HINSTANCE moduleInstance()
 {
     return GetModuleHandleW(nullptr);
+}
+
+std::wstring programFolder()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    while (true) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0)
+            return {};
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    const std::size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+void loadClassicFace()
+{
+    static const bool loaded = [] {
+        const std::wstring folder = programFolder();
+        if (folder.empty())
+            return false;
+        return AddFontResourceExW((folder + kClassicFaceFile).c_str(), FR_PRIVATE, nullptr) > 0;
+    }();
+    (void)loaded;
 }
 
 namespace {
@@ -69,17 +99,95 @@ BYTE familyOf(const std::wstring& face)
     return FF_DONTCARE;
 }
 
+// The DPI functions of newer systems, where the system has them.
+template <typename Function>
+Function systemFunction(const wchar_t* module, const char* name)
+{
+    HMODULE loaded = GetModuleHandleW(module);
+    return loaded != nullptr ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(loaded, name)))
+                             : nullptr;
+}
+
 }  // namespace
 
-HFONT fontFor(const Font& font)
+UINT systemDpi()
 {
-    using Key = std::tuple<std::string, int, bool, bool>;
-    static std::map<Key, HFONT> fonts;
-    const Key key{font.face, font.height, font.bold, font.italic};
-    auto known = fonts.find(key);
-    if (known != fonts.end())
-        return known->second;
+    static const UINT dpi = [] {
+        using GetDpiForSystem = UINT(WINAPI*)();
+        if (auto get = systemFunction<GetDpiForSystem>(L"user32.dll", "GetDpiForSystem"))
+            return get();
+        HDC screen = GetDC(nullptr);
+        const int logPixels = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+        return logPixels > 0 ? static_cast<UINT>(logPixels) : kBaseDpi;
+    }();
+    return dpi;
+}
 
+UINT dpiOf(HWND window)
+{
+    using GetDpiForWindow = UINT(WINAPI*)(HWND);
+    static const auto get = systemFunction<GetDpiForWindow>(L"user32.dll", "GetDpiForWindow");
+    const UINT dpi = (get != nullptr && window != nullptr) ? get(window) : 0;
+    return dpi != 0 ? dpi : systemDpi();
+}
+
+void adjustFrame(RECT& frame, DWORD style, bool menu, DWORD extendedStyle, UINT dpi)
+{
+    using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+    static const auto adjust = systemFunction<AdjustForDpi>(L"user32.dll", "AdjustWindowRectExForDpi");
+    if (adjust == nullptr || !adjust(&frame, style, menu ? TRUE : FALSE, extendedStyle, dpi))
+        AdjustWindowRectEx(&frame, style, menu ? TRUE : FALSE, extendedStyle);
+}
+
+Picture scaledPicture(const Picture& picture, UINT dpi)
+{
+    if (picture.empty() || dpi == kBaseDpi)
+        return picture;
+    const int width = std::max(1, scaled(picture.width, dpi));
+    const int height = std::max(1, scaled(picture.height, dpi));
+    Picture out(width, height);
+    if (dpi % kBaseDpi == 0) {
+        const int factor = static_cast<int>(dpi / kBaseDpi);
+        for (int y = 0; y < height; ++y) {
+            const std::uint32_t* from = picture.row(y / factor);
+            std::uint32_t* to = out.row(y);
+            for (int x = 0; x < width; ++x)
+                to[x] = from[x / factor];
+        }
+        return out;
+    }
+    // Bilinear, each pixel's centre mapped back onto the picture.
+    auto channel = [](std::uint32_t p, int shift) { return static_cast<double>((p >> shift) & 0xff); };
+    for (int y = 0; y < height; ++y) {
+        const double sy = std::clamp((y + 0.5) * picture.height / height - 0.5, 0.0, picture.height - 1.0);
+        const int y0 = static_cast<int>(sy);
+        const int y1 = std::min(y0 + 1, picture.height - 1);
+        const double fy = sy - y0;
+        for (int x = 0; x < width; ++x) {
+            const double sx = std::clamp((x + 0.5) * picture.width / width - 0.5, 0.0, picture.width - 1.0);
+            const int x0 = static_cast<int>(sx);
+            const int x1 = std::min(x0 + 1, picture.width - 1);
+            const double fx = sx - x0;
+            const std::uint32_t a = picture.pixel(x0, y0), b = picture.pixel(x1, y0);
+            const std::uint32_t c = picture.pixel(x0, y1), d = picture.pixel(x1, y1);
+            std::uint32_t result = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const double top = channel(a, shift) * (1 - fx) + channel(b, shift) * fx;
+                const double bottom = channel(c, shift) * (1 - fx) + channel(d, shift) * fx;
+                const auto value = static_cast<std::uint32_t>(top * (1 - fy) + bottom * fy + 0.5);
+                result |= std::min<std::uint32_t>(value, 0xff) << shift;
+            }
+            out.row(y)[x] = result;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+LOGFONTW logFontFor(const Font& font)
+{
     const std::wstring face = widen(font.face);
     LOGFONTW wanted{};
     wanted.lfHeight = -font.height;
@@ -91,6 +199,57 @@ HFONT fontFor(const Font& font)
     wanted.lfQuality = DEFAULT_QUALITY;
     wanted.lfPitchAndFamily = static_cast<BYTE>(DEFAULT_PITCH | familyOf(face));
     wcsncpy(wanted.lfFaceName, localFace(face).c_str(), LF_FACESIZE - 1);
+    return wanted;
+}
+
+// The strike the system gives a raster font: its cell's height (0 for a scalable
+// font) and its face.
+struct Strike {
+    int cell = 0;
+    std::wstring face;
+};
+Strike strikeOf(HFONT font)
+{
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ previous = SelectObject(screen, font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(screen, &metrics);
+    wchar_t face[LF_FACESIZE] = {};
+    GetTextFaceW(screen, LF_FACESIZE, face);
+    SelectObject(screen, previous);
+    ReleaseDC(nullptr, screen);
+    if ((metrics.tmPitchAndFamily & (TMPF_VECTOR | TMPF_TRUETYPE)) != 0)
+        return {};
+    return {metrics.tmHeight, face};
+}
+
+}  // namespace
+
+HFONT fontFor(const Font& font, UINT dpi)
+{
+    using Key = std::tuple<std::string, int, bool, bool, UINT>;
+    static std::map<Key, HFONT> fonts;
+    const Key key{font.face, font.height, font.bold, font.italic, dpi};
+    auto known = fonts.find(key);
+    if (known != fonts.end())
+        return known->second;
+
+    LOGFONTW wanted = logFontFor(font);
+    if (dpi != kBaseDpi) {
+        wanted.lfHeight = -scaled(font.height, dpi);
+        // A raster face is asked for by its cell: the 96-DPI strike's, scaled. At whole
+        // factors the classic face's own strike is taken enlarged; elsewhere the system
+        // takes the largest strike that fits.
+        const Strike strike = strikeOf(fontFor(font, kBaseDpi));
+        if (strike.cell > 0) {
+            wanted.lfHeight = scaled(strike.cell, dpi);
+            if (dpi % kBaseDpi == 0 && strike.face == L"MS Sans Serif") {
+                const std::wstring enlarged = enlargedStrikeFace(strike.cell, static_cast<int>(dpi / kBaseDpi));
+                if (!enlarged.empty())
+                    wcsncpy(wanted.lfFaceName, enlarged.c_str(), LF_FACESIZE - 1);
+            }
+        }
+    }
     HFONT created = CreateFontIndirectW(&wanted);
     if (created == nullptr)
         created = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
@@ -115,12 +274,12 @@ HBRUSH brushFor(Color color)
 }
 
 // Filled rectangles, so that each edge is exactly one pixel whatever the pen.
-void drawEdgeLines(HDC dc, const RECT& r, COLORREF topLeft, COLORREF bottomRight)
+void drawEdgeLines(HDC dc, const RECT& r, COLORREF topLeft, COLORREF bottomRight, int width)
 {
-    const RECT top{r.left, r.top, r.right, r.top + 1};
-    const RECT left{r.left, r.top, r.left + 1, r.bottom};
-    const RECT right{r.right - 1, r.top, r.right, r.bottom};
-    const RECT bottom{r.left, r.bottom - 1, r.right, r.bottom};
+    const RECT top{r.left, r.top, r.right, r.top + width};
+    const RECT left{r.left, r.top, r.left + width, r.bottom};
+    const RECT right{r.right - width, r.top, r.right, r.bottom};
+    const RECT bottom{r.left, r.bottom - width, r.right, r.bottom};
     FillRect(dc, &top, brushFor(topLeft));
     FillRect(dc, &left, brushFor(topLeft));
     FillRect(dc, &right, brushFor(bottomRight));

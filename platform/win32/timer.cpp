@@ -1,13 +1,14 @@
 // The timer on the message loop, kept to its interval by a steady clock: each tick is
 // armed for the time left to the next due moment, so late ticks never add up. While it
 // runs the system's timer ticks every millisecond rather than every 15.6, so that a tick
-// comes within the message loop's latency of its moment.
+// comes within the message loop's latency of its moment; that is asked for at the first
+// tick, not when the timer starts, so that loading winmm for it never delays a window's
+// first paint (the splash timer starts as the main window shows).
 #include "platform/timer.h"
 
 #include "platform/application.h"
 #include "platform/win32/backend.h"
-
-#include <mmsystem.h>  // after <windows.h>
+#include "platform/win32/winmm.h"
 
 namespace platform {
 
@@ -30,12 +31,14 @@ public:
             return;
         m_enabled = enabled;
         if (enabled) {
-            timeBeginPeriod(kResolutionMs);
             m_due = Clock::now() + m_interval;
             arm();
         } else {
             disarm();
-            timeEndPeriod(kResolutionMs);
+            if (m_fine) {
+                winmm().timeEndPeriod(kResolutionMs);
+                m_fine = false;
+            }
         }
     }
 
@@ -63,6 +66,10 @@ private:
         m_pending = 0;
         if (!m_enabled)
             return;
+        if (!m_fine && winmm().loaded()) {
+            winmm().timeBeginPeriod(kResolutionMs);
+            m_fine = true;
+        }
         const Clock::time_point now = Clock::now();
         if (now < m_due) {  // the system's timer came a little early
             arm();
@@ -82,6 +89,7 @@ private:
 
     std::chrono::milliseconds m_interval;
     bool m_enabled = false;
+    bool m_fine = false;  // the system's timer ticks every millisecond for this timer
     Clock::time_point m_due;
     ApplicationImpl::CallbackId m_pending = 0;
 };

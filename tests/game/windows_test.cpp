@@ -188,14 +188,17 @@ TEST_F(InfoWindows, AboutMemoIsReadOnly)
     EXPECT_EQ(d->text("Form2", "Memo1"), before);
 }
 
-// Every line in view, none wrapped, in the classic system font.
+// Every line in view, none wrapped, in the classic system font. The Windows build ships
+// that face and loads it itself; elsewhere it comes from the system (Debian's fonts-wine).
 TEST_F(InfoWindows, AboutMemoShowsItsSixLinesWhole)
 {
     d->show("Form2");
     const Font font = d->font("Form2", "Memo1");
-    if (font.family != "MS Sans Serif")
+    if (d->backEnd() == "win32")
+        EXPECT_EQ(font.family, "MS Sans Serif");
+    else if (font.family != "MS Sans Serif")
         GTEST_SKIP() << "the memo is drawn in " << font.family
-                     << ", not in the classic system font (Debian's fonts-wine; on Windows, where the code page is Cyrillic)";
+                     << ", not in the classic system font (Debian's fonts-wine)";
     EXPECT_EQ(linesOf(d->text("Form2", "Memo1")).size(), 6u);
     EXPECT_EQ(d->linesInView("Form2", "Memo1"), 6);
 }

@@ -206,6 +206,22 @@ void click(HWND window)
     click(top, middle);
 }
 
+void secondClick(HWND window)
+{
+    RECT r;
+    GetClientRect(window, &r);
+    POINT middle{r.right / 2, r.bottom / 2};
+    HWND top = GetAncestor(window, GA_ROOT);
+    MapWindowPoints(window, top, &middle, 1);
+    HWND target = windowAt(top, middle);
+    POINT at = middle;
+    MapWindowPoints(top, target, &at, 1);
+    const bool doubleClicks = (GetClassLongPtrW(target, GCL_STYLE) & CS_DBLCLKS) != 0;
+    PostMessageW(target, doubleClicks ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, MK_LBUTTON, pointParameter(at));
+    PostMessageW(target, WM_LBUTTONUP, 0, pointParameter(at));
+    pump();
+}
+
 void keyOn(HWND window, UINT virtualKey)
 {
     postKey(window, virtualKey);

@@ -43,6 +43,10 @@ HWND windowAt(HWND top, POINT client);
 void click(HWND top, POINT client);
 // A left click in the middle of the window, on whatever lies there.
 void click(HWND window);
+// The click the system reports when it follows another at the same place within the
+// double-click time: a double click to a window whose class asks for them, a plain
+// press to any other.
+void secondClick(HWND window);
 // A key pressed and released on the focused window (the active one when none has the focus).
 void key(UINT virtualKey);
 void keyOn(HWND window, UINT virtualKey);

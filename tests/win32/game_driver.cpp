@@ -24,9 +24,31 @@ namespace {
 
 Rect rectOf(const RECT& r) { return Rect{r.left, r.top, r.right - r.left, r.bottom - r.top}; }
 
+// Placed at 96 DPI, each edge scaled to the screen's, as the back end scales them.
+Rect scaledToScreen(const Rect& r)
+{
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    if (dpi == 96)
+        return r;
+    auto scale = [dpi](int v) { return MulDiv(v, dpi, 96); };
+    return Rect{scale(r.left), scale(r.top), scale(r.right()) - scale(r.left), scale(r.bottom()) - scale(r.top)};
+}
+
+bool graphicPlaceAt96(const std::string& name, Rect& place);
+
 // Where the graphic controls of the main window are, in its client area: they have no
 // window to ask.
 bool graphicPlace(const std::string& name, Rect& place)
+{
+    if (!graphicPlaceAt96(name, place))
+        return false;
+    place = scaledToScreen(place);
+    return true;
+}
+
+bool graphicPlaceAt96(const std::string& name, Rect& place)
 {
     static const std::regex image("Image(\\d+)");
     std::smatch match;

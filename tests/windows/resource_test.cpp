@@ -16,13 +16,6 @@ HICON loadIcon(int size)
     return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, size, size, 0));
 }
 
-SIZE bitmapSize(HBITMAP bitmap)
-{
-    BITMAP info{};
-    GetObjectW(bitmap, sizeof info, &info);
-    return {info.bmWidth, info.bmHeight};
-}
-
 // The icon drawn at its own size over a background of one colour, as 0xRRGGBB rows.
 std::vector<std::vector<COLORREF>> drawnOver(HICON icon, int size, COLORREF background)
 {
@@ -88,43 +81,61 @@ std::wstring versionString(std::vector<char>& block, const wchar_t* name)
     return value;
 }
 
-TEST(ProgramIcon, HasBothImagesAtTheirOwnSizes)
+// Every size the shell asks for is an image of its own, with an alpha channel: none is
+// a blurred enlargement made by the system.
+TEST(ProgramIcon, HasTrueColourImagesAtTheShellsSizes)
 {
-    for (int size : {16, 17}) {
+    for (int size : {16, 24, 32, 48, 256}) {
         SCOPED_TRACE(testing::Message() << size << " px");
         HICON icon = loadIcon(size);
         ASSERT_NE(icon, nullptr);
         ICONINFO info{};
         ASSERT_TRUE(GetIconInfo(icon, &info));
-        const SIZE colour = bitmapSize(info.hbmColor);
-        EXPECT_EQ(colour.cx, size);
-        EXPECT_EQ(colour.cy, size);
+        ASSERT_NE(info.hbmColor, nullptr);
+        BITMAP colour{};
+        GetObjectW(info.hbmColor, sizeof colour, &colour);
+        EXPECT_EQ(colour.bmWidth, size);
+        EXPECT_EQ(colour.bmHeight, size);
+        EXPECT_EQ(colour.bmBitsPixel, 32);
         DeleteObject(info.hbmColor);
         DeleteObject(info.hbmMask);
         DestroyIcon(icon);
     }
 }
 
-TEST(ProgramIcon, ShowsTheDesktopThroughTheHoleOnlyAt17Pixels)
+// The small sizes show the corner of the board whole; from 24 px up the whole board,
+// enlarged pixel for pixel, with the desktop through its hole and around it.
+TEST(ProgramIcon, ShowsTheBoardWithItsHoleEnlargedPixelForPixel)
 {
     constexpr COLORREF kMagenta = RGB(255, 0, 255);
-    HICON board = loadIcon(17);
-    ASSERT_NE(board, nullptr);
-    const auto drawn = drawnOver(board, 17, kMagenta);
-    // The hole is the bottom-right cell of the little board, inside its frame.
-    EXPECT_EQ(drawn[14][14], 0xFF00FFu);
-    EXPECT_EQ(drawn[13][15], 0xFF00FFu);
-    EXPECT_EQ(drawn[2][2], 0xFFFFFFu);     // a tile
-    EXPECT_EQ(drawn[0][0], 0x000000u);     // the frame
-    EXPECT_EQ(drawn[16][16], 0x000000u);
-    DestroyIcon(board);
-
     HICON corner = loadIcon(16);
     ASSERT_NE(corner, nullptr);
     for (const auto& row : drawnOver(corner, 16, kMagenta))
         for (COLORREF pixel : row)
             ASSERT_NE(pixel, 0xFF00FFu);
     DestroyIcon(corner);
+
+    struct BoardCase { int size; int factor; };
+    for (const BoardCase c : {BoardCase{48, 2}, BoardCase{256, 15}}) {
+        SCOPED_TRACE(testing::Message() << c.size << " px");
+        HICON board = loadIcon(c.size);
+        ASSERT_NE(board, nullptr);
+        const auto drawn = drawnOver(board, c.size, kMagenta);
+        const int left = (c.size - 17 * c.factor) / 2;
+        // The 17-px board's pixel (x, y) covers a factor-by-factor square.
+        auto at = [&](int x, int y, int dx = 0, int dy = 0) {
+            return drawn[left + y * c.factor + dy][left + x * c.factor + dx];
+        };
+        EXPECT_EQ(at(14, 14), 0xFF00FFu);              // the hole
+        EXPECT_EQ(at(14, 14, c.factor - 1, c.factor - 1), 0xFF00FFu);
+        EXPECT_EQ(at(2, 2), 0xFFFFFFu);                // a tile
+        EXPECT_EQ(at(2, 2, c.factor - 1, c.factor - 1), 0xFFFFFFu);
+        EXPECT_EQ(at(0, 0), 0x000000u);                // the frame
+        if (left > 0) {
+            EXPECT_EQ(drawn[0][0], 0xFF00FFu);         // around the board
+        }
+        DestroyIcon(board);
+    }
 }
 
 TEST(VersionResource, NamesTheGameItsMakerAndVersion)
@@ -136,6 +147,7 @@ TEST(VersionResource, NamesTheGameItsMakerAndVersion)
     EXPECT_EQ(versionString(block, L"ProductName"), L"Сдвигайки");
     EXPECT_EQ(versionString(block, L"InternalName"), L"Sdvigayki");
     EXPECT_EQ(versionString(block, L"CompanyName"), widened(settings::makerName));
+    EXPECT_EQ(versionString(block, L"LegalCopyright"), L"© " + widened(settings::makerName));
 
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT bytes = 0;

@@ -1,0 +1,79 @@
+# The browser build, configured with emcmake (scripts/bootstrap.sh web). Every target, GoogleTest too, is
+# compiled for size and with C++ exceptions, which the platform layer throws.
+add_compile_options(-Os -fexceptions -flto)
+add_link_options(-fexceptions -flto)
+
+# The data files the page preloads into its file system, where the game reads them by name.
+set(SDV_WEB_DATA classall.bmp click.wav success.wav)
+foreach(prefix car reef)
+    foreach(k RANGE 1 15)
+        list(APPEND SDV_WEB_DATA ${prefix}${k}.bmp)
+    endforeach()
+    list(APPEND SDV_WEB_DATA ${prefix}all.bmp)
+endforeach()
+
+set(SDV_SITE_DIR ${PROJECT_BINARY_DIR}/site)
+
+# What the page's script calls in the program: the event entry, the custom set's steps and
+# the memory they are handed in. A test build of the page adds its hooks to these.
+set(SDV_WEB_EXPORTS _main,_sdv_fire,_sdv_custom_begin,_sdv_custom_rows,_sdv_custom_finish,_malloc,_free)
+
+# The page's classic face: web fonts drawn from the bitmap strikes of fonts-wine's
+# MS Sans Serif, one square per pixel (tools/make_webfont.py).
+set(SDV_CLASSIC_SANS /usr/share/wine/fonts/ms_sans_serif.ttf CACHE FILEPATH "The bitmap face the page's web fonts are made from")
+# Debian's python3, which has fonttools (python3-fonttools).
+find_program(SDV_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT SDV_SYSTEM_PYTHON)
+    find_program(SDV_SYSTEM_PYTHON python3 REQUIRED)
+endif()
+
+# The game as sdvigayki.js and .wasm in the site folder, beside the page written here
+# (emscripten's own page is not used), the data package and the fonts.
+function(sdv_web_site target)
+    set(site_sources index.html style.css page.js)
+    set(preload)
+    set(data_paths)
+    foreach(file IN LISTS SDV_WEB_DATA)
+        list(APPEND preload "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/data/${file}@/${file}")
+        list(APPEND data_paths ${PROJECT_SOURCE_DIR}/data/${file})
+    endforeach()
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${SDV_SITE_DIR} SUFFIX ".js"
+                          LINK_DEPENDS "${data_paths}")
+    target_link_options(${target} PRIVATE
+        -Os
+        -sASYNCIFY
+        -sASYNCIFY_STACK_SIZE=16384
+        -sMALLOC=emmalloc
+        -sALLOW_MEMORY_GROWTH
+        -sENVIRONMENT=web
+        -sEXPORTED_FUNCTIONS=${SDV_WEB_EXPORTS}
+        -sEXPORTED_RUNTIME_METHODS=ccall,FS,addRunDependency,removeRunDependency
+        -sEXIT_RUNTIME=0
+        -sINVOKE_RUN=1
+        ${preload})
+
+    set(copied)
+    foreach(file IN LISTS site_sources)
+        add_custom_command(OUTPUT ${SDV_SITE_DIR}/${file}
+            COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/platform/web/site/${file} ${SDV_SITE_DIR}/${file}
+            DEPENDS ${PROJECT_SOURCE_DIR}/platform/web/site/${file}
+            VERBATIM)
+        list(APPEND copied ${SDV_SITE_DIR}/${file})
+    endforeach()
+    add_custom_command(OUTPUT ${SDV_SITE_DIR}/classic.css
+        COMMAND ${SDV_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/tools/make_webfont.py ${SDV_CLASSIC_SANS} ${SDV_SITE_DIR}
+        DEPENDS ${PROJECT_SOURCE_DIR}/tools/make_webfont.py
+        COMMENT "Making the page's web fonts from the bitmap strikes"
+        VERBATIM)
+    list(APPEND copied ${SDV_SITE_DIR}/classic.css)
+    add_custom_target(${target}_site ALL DEPENDS ${copied})
+    add_dependencies(${target} ${target}_site)
+
+    if(SDV_BUILD_TESTS)
+        add_test(NAME web.SiteSize COMMAND ${PROJECT_SOURCE_DIR}/platform/web/site_size_test.sh ${SDV_SITE_DIR})
+    endif()
+endfunction()
+
+# Clang's -Wconversion also warns of every change of signedness, which GCC's leaves to
+# -Wsign-conversion, and here size_t is 32 bits: the desktop builds' warnings are kept.
+target_compile_options(sdv_warnings INTERFACE -Wno-sign-conversion -Wno-shorten-64-to-32)

@@ -1,0 +1,137 @@
+// The player's own picture set, made in the page from a PNG and from a JPEG: the pieces
+// the game then plays are the photo's, and they are there again after a reload; a file
+// that is no picture is refused in the page. Exits 77 (skipped) where the browser build
+// or chromium is missing.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { launchBrowser, missingForBrowserTests, serveSite } from './harness.mjs';
+
+const missing = missingForBrowserTests();
+if (missing) {
+    console.log(`Skipped: ${missing}`);
+    process.exit(77);
+}
+
+// The photo: 300 × 200, its centred 200 × 200 square a 4 × 4 grid of 50-pixel cells, cell
+// k in colourOf(k); the strips left and right of the square are grey, and cut away.
+function colourOf(k, shift)
+{
+    const v = (k + shift) % 16;
+    return [40 + (v % 4) * 60, 40 + Math.floor(v / 4) * 60, v % 2 ? 220 : 30];
+}
+
+async function photo(page, type, shift)
+{
+    return page.evaluate(async ([mime, s]) => {
+        const canvas = new OffscreenCanvas(300, 200);
+        const g = canvas.getContext('2d');
+        g.fillStyle = 'rgb(128,128,128)';
+        g.fillRect(0, 0, 300, 200);
+        for (let k = 1; k <= 16; ++k) {
+            const v = (k + s) % 16;
+            g.fillStyle = `rgb(${40 + (v % 4) * 60},${40 + Math.floor(v / 4) * 60},${v % 2 ? 220 : 30})`;
+            g.fillRect(50 + ((k - 1) % 4) * 50, Math.floor((k - 1) / 4) * 50, 50, 50);
+        }
+        const blob = await canvas.convertToBlob({ type: mime, quality: 0.95 });
+        return [...new Uint8Array(await blob.arrayBuffer())];
+    }, [type, shift]);
+}
+
+// What the screen shows in the middle of a picture cell, as [r, g, b].
+async function pixelOf(page, name)
+{
+    const box = await page.locator(`[data-form=Form1] [data-name=${name}]`).boundingBox();
+    const shot = await page.screenshot({ clip: { x: box.x + 25, y: box.y + 25, width: 1, height: 1 }, scale: 'css' });
+    return page.evaluate(async (bytes) => {
+        const bitmap = await createImageBitmap(new Blob([new Uint8Array(bytes)], { type: 'image/png' }));
+        const g = new OffscreenCanvas(1, 1).getContext('2d');
+        g.drawImage(bitmap, 0, 0);
+        return [...g.getImageData(0, 0, 1, 1).data.slice(0, 3)];
+    }, [...shot]);
+}
+
+let browser;
+let site;
+let page;
+let foreign;
+
+before(async () => {
+    site = await serveSite();
+    browser = await launchBrowser();
+    ({ page, foreign } = await browser.newPage());
+    await page.clock.install();
+});
+
+after(async () => {
+    await browser?.close();
+    await site?.close();
+});
+
+async function open()
+{
+    await page.goto(site.url);
+    await page.locator('body[data-state=running]').waitFor({ state: 'attached' });
+    await page.clock.runFor(6000);  // the splash's eleven ticks
+    await page.locator('[data-form=Form1] [data-name=Panel1]').waitFor({ state: 'hidden' });
+}
+
+async function makeSet(name, mimeType, bytes)
+{
+    await page.locator('#custom-file').setInputFiles({ name, mimeType, buffer: Buffer.from(bytes) });
+    const status = page.locator('#custom-status');
+    await status.filter({ hasText: /./ }).waitFor();
+    return { text: await status.textContent(), refused: (await status.getAttribute('data-refused')) !== null };
+}
+
+// A hand deal of the set "Пользователя": the board starts solved, piece k in cell k.
+async function dealOwnSet()
+{
+    const group = (name, item) => page.locator(`[data-form=Form1] [data-name=${name}] label.radio`).filter({ hasText: item }).click();
+    await group('rgtype', 'Графические');
+    await group('rgbmp', 'Пользователя');
+    await group('rgchoice', 'Вручную');
+    await page.locator('[data-form=Form1] [data-name=BitBtn1]').click();
+    assert.equal(await page.locator('[role=dialog][aria-modal=true]').count(), 0, 'no error report');
+}
+
+async function expectPieces(shift, tolerance)
+{
+    for (let k = 1; k <= 15; ++k) {
+        const shown = await pixelOf(page, `Image${k}`);
+        const wanted = colourOf(k, shift);
+        for (let c = 0; c < 3; ++c)
+            assert.ok(Math.abs(shown[c] - wanted[c]) <= tolerance, `piece ${k}: ${shown} for ${wanted}`);
+    }
+}
+
+test('a PNG becomes the set, and stays after a reload', async () => {
+    await open();
+    const made = await makeSet('photo.png', 'image/png', await photo(page, 'image/png', 0));
+    assert.equal(made.refused, false, made.text);
+    await page.reload();
+    await open();
+    await dealOwnSet();
+    await expectPieces(0, 2);
+});
+
+test('a JPEG replaces it, and stays after a reload', async () => {
+    const made = await makeSet('photo.jpg', 'image/jpeg', await photo(page, 'image/jpeg', 5));
+    assert.equal(made.refused, false, made.text);
+    await page.reload();
+    await open();
+    await dealOwnSet();
+    await expectPieces(5, 12);
+});
+
+test('a file that is no picture is refused and the set stays', async () => {
+    const made = await makeSet('notes.jpg', 'image/jpeg', [...Buffer.from('not a picture at all')]);
+    assert.equal(made.refused, true, made.text);
+    await page.reload();
+    await open();
+    await dealOwnSet();
+    await expectPieces(5, 12);
+});
+
+test('nothing was asked of another host', () => {
+    assert.deepEqual(foreign, []);
+});

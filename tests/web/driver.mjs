@@ -1,0 +1,549 @@
+// Plays the page in headless Chromium for a test program that speaks to it in lines of
+// JSON on stdin and stdout: one request a line ({"op":"click","form":"Form1","name":"BitBtn1"}),
+// one answer a line ({"ok":true,...} or {"ok":false,"error":"..."}), in order. The ops are
+// the calls of tests/game_driver.h.
+//
+// The page's controls are found by their component names (data-name), each inside its
+// window (data-form) and its client area ([data-client]); a modal box is a
+// [role=dialog][aria-modal=true]. The page's clock is Playwright's, stopped: the timer ticks when a test asks for
+// it. The game's files are those of the test's folder (tests/game/folder.h), written
+// into the page's file system before the game starts; the tests play a build of the page
+// with hooks into the game (test-site/, from tests/web/page_hooks.cpp) and no data of
+// its own.
+import readline from 'node:readline';
+import fs from 'node:fs';
+import path from 'node:path';
+import { launchBrowser, missingForBrowserTests, serveSite, siteDir, testSiteDir } from './harness.mjs';
+
+const kBox = '[role=dialog][aria-modal=true]';
+const kTimerInterval = 500;
+const kActionMilliseconds = 30;
+const kEpoch = Date.UTC(2027, 0, 1, 12);
+
+function formOf(page, form)
+{
+    return page.locator(`[data-form="${form}"]`).first();
+}
+
+function control(page, form, name)
+{
+    if (!name)
+        return formOf(page, form);
+    return page.locator(`[data-form="${form}"] [data-name="${name}"]`).first();
+}
+
+function clientOf(page, form)
+{
+    return page.locator(`[data-form="${form}"] [data-client]`).first();
+}
+
+// A menu item by its caption, accelerator mark and all ("&Звук"); the shortcut's text
+// may follow the caption.
+function menuItem(page, caption)
+{
+    const text = caption.replaceAll('&', '').replaceAll('"', '\\"');
+    return page.locator(`[data-form="Form1"] [role^=menuitem][aria-label="${text}"]`).first();
+}
+
+// Records what the page gives its audio graph: every buffer started, by its length in
+// sample frames, its rate and its channels; and stamps the page's own log of its sounds
+// with the time of each entry.
+function recordSounds()
+{
+    const played = [];
+    window.__sdvSounds = played;
+    const start = AudioBufferSourceNode.prototype.start;
+    AudioBufferSourceNode.prototype.start = function (...args) {
+        const b = this.buffer;
+        played.push(b ? { samples: b.length, rate: b.sampleRate, channels: b.numberOfChannels } : { samples: 0, rate: 0, channels: 0 });
+        return start.apply(this, args);
+    };
+    let log = [];
+    Object.defineProperty(window, 'sdvAudioLog', {
+        configurable: true,
+        get: () => log,
+        set: (array) => {
+            log = array;
+            const push = array.push;
+            array.push = (...entries) => push.apply(array, entries.map((e) => ({ ...e, at: performance.now() })));
+        },
+    });
+}
+
+// Puts the test's game files into the page's file system before the game starts.
+function folderInstaller()
+{
+    window.sdvPreRun = (FS) => {
+        for (const [name, base64] of Object.entries(window.__sdvFolder || {}))
+            FS.writeFile('/' + name, Uint8Array.from(atob(base64), (c) => c.charCodeAt(0)));
+    };
+}
+
+// A control's place in its form's client area as the page laid it out; for one not
+// shown, its own left, top, width and height and those of the controls it lies in.
+async function placeOf(page, form, name)
+{
+    return control(page, form, name).evaluate((e) => {
+        const client = e.closest('[data-client]');
+        if (e.getClientRects().length > 0 && client) {
+            const b = e.getBoundingClientRect();
+            const c = client.getBoundingClientRect();
+            return { left: Math.round(b.left - c.left), top: Math.round(b.top - c.top), width: Math.round(b.width), height: Math.round(b.height) };
+        }
+        const px = (v) => parseFloat(v) || 0;
+        let left = 0;
+        let top = 0;
+        for (let n = e; n && !n.matches('[data-client]'); n = n.parentElement)
+            if (n.matches('[data-name]')) {
+                left += px(n.style.left);
+                top += px(n.style.top);
+            }
+        return { left, top, width: px(e.style.width), height: px(e.style.height) };
+    });
+}
+
+function rect(box)
+{
+    return { left: Math.round(box.x), top: Math.round(box.y), width: Math.round(box.width), height: Math.round(box.height) };
+}
+
+class Session {
+    constructor()
+    {
+        this.browser = null;
+        this.context = null;
+        this.site = null;
+        this.page = null;
+        this.folder = null;
+        this.answer = { kind: 'enter', button: '' };
+        this.errors = [];
+    }
+
+    async load()
+    {
+        const page = this.page;
+        const files = {};
+        for (const name of fs.readdirSync(this.folder))
+            files[name] = fs.readFileSync(path.join(this.folder, name)).toString('base64');
+        // Init scripts add up: the last one's folder is the one the page finds.
+        await page.addInitScript((folder) => { window.__sdvFolder = folder; }, files);
+        await page.goto(this.site.url);
+        await page.locator('body:not([data-state=loading])').waitFor({ state: 'attached' });
+        await this.settle();
+    }
+
+    async start({ folder, scale = 1, width = 800, height = 600 } = {})
+    {
+        await this.stop();
+        this.browser ??= await launchBrowser();
+        this.folder = folder;
+        const game = new Map();
+        for (const name of ['sdvigayki.js', 'sdvigayki.wasm'])
+            game.set(name, fs.readFileSync(path.join(testSiteDir(), name)));
+        this.site = await serveSite(siteDir(), { files: game });
+        const { context, page, foreign } = await this.browser.newPage({ deviceScaleFactor: scale, viewport: { width, height } });
+        this.context = context;
+        this.page = page;
+        this.foreign = foreign;
+        this.errors = [];
+        page.on('pageerror', (e) => this.errors.push(String(e)));
+        page.on('console', (m) => { if (m.type() === 'error' || m.type() === 'warning') this.errors.push(m.text()); });
+        if (!process.env.SDV_REAL_CLOCK) {
+            await page.clock.install({ time: kEpoch });
+            await page.clock.pauseAt(kEpoch + 1);
+        }
+        await page.addInitScript(recordSounds);
+        await page.addInitScript(folderInstaller);
+        await this.load();
+        await this.call('sdv_test_set_timer', 0);
+        return {};
+    }
+
+    async stop()
+    {
+        if (this.context)
+            await this.context.close();
+        if (this.site)
+            await this.site.close();
+        this.context = this.site = this.page = null;
+        return {};
+    }
+
+    async quit()
+    {
+        await this.stop();
+        if (this.browser)
+            await this.browser.close();
+        this.browser = null;
+    }
+
+    // Lets the page run what an action queued, then answers the modal boxes it opened,
+    // each in turn, and returns what they showed.
+    async settle()
+    {
+        const seen = [];
+        for (let round = 0; round < 50; ++round) {
+            // A little of the page's time passes, as for a player between two clicks: a
+            // click's sound ends. The timer is stopped unless a test runs it.
+            if (!process.env.SDV_REAL_CLOCK)
+                await this.page.clock.runFor(kActionMilliseconds);
+            // What the action queued runs; then the box it left open, if any.
+            const box = await this.page.evaluate((selector) => new Promise((resolve) => {
+                const c = new MessageChannel();
+                c.port1.onmessage = () => {
+                    const b = [...document.querySelectorAll(selector)].filter((e) => e.getClientRects().length > 0).at(-1);
+                    resolve(b ? {
+                        title: b.querySelector('[data-name=caption]')?.textContent ?? '',
+                        text: (b.querySelector('[data-name=Text]')?.textContent ?? '').replace(/\r\n/g, '\n'),
+                        icon: b.querySelector('[data-icon]')?.getAttribute('data-icon') ?? '',
+                    } : null);
+                };
+                c.port2.postMessage(0);
+            }), kBox);
+            if (!box || this.answer.kind === 'leave')
+                break;
+            seen.push(box);
+            await this.answerBox(this.page.locator(kBox).last());
+        }
+        this.lastBoxes = seen;
+        return seen;
+    }
+
+    async answerBox(box)
+    {
+        const { kind, button } = this.answer;
+        if (kind === 'enter' || kind === 'escape')
+            await this.page.keyboard.press(kind === 'enter' ? 'Enter' : 'Escape');
+        else if (kind === 'close')
+            await box.locator('button[aria-label=Закрыть]').first().click();
+        else
+            await box.locator(`button[aria-label="${button.replaceAll('&', '')}"]`).first().click();
+    }
+
+    async pageFile(op, name, to)
+    {
+        return this.page.evaluate(([f, n, t]) => {
+            const fs = window.Module.FS;
+            if (f === 'read')
+                return [...fs.readFile('/' + n)];
+            if (f === 'unlink')
+                fs.unlink('/' + n);
+            else if (f === 'rename')
+                fs.rename('/' + n, '/' + t);
+            else
+                fs.writeFile('/' + n, new Uint8Array(t));
+            return null;
+        }, [op, name, to]);
+    }
+
+    // A function of the page's test build, called as an event would call it.
+    async call(name, ...args)
+    {
+        return this.page.evaluate(([n, a]) => {
+            const types = a.map((x) => (typeof x === 'string' ? 'string' : 'number'));
+            return window.Module.ccall(n, 'number', types, a);
+        }, [name, args]);
+    }
+
+    async run(r)
+    {
+        const p = this.page;
+        const form = r.form || 'Form1';
+        const acted = async () => ({ boxes: await this.settle() });
+        switch (r.op) {
+        case 'ready':
+            return { missing: missingForBrowserTests({ testBuild: true }) };
+        case 'start':
+            return this.start(r);
+        case 'stop':
+            return this.stop();
+
+        // The folder on disk has changed already; the page's file system follows it.
+        case 'removeFile':
+            await this.pageFile('unlink', r.name);
+            return {};
+        case 'restoreFile':
+            await this.pageFile('write', r.name, [...fs.readFileSync(path.join(this.folder, r.name))]);
+            return {};
+        case 'renameFile':
+            await this.pageFile('rename', r.from, r.to);
+            return {};
+        case 'remakeMainForm': {
+            // The page loaded again: the game started afresh on the folder as it is now.
+            // A start-up failure's box is answered, and named as the test program names
+            // it: the exception's kind and message.
+            const saved = this.answer;
+            this.answer = { kind: 'enter', button: '' };
+            await this.load();
+            this.answer = saved;
+            const boxes = this.lastBoxes;
+            if (!(await p.locator('body[data-state=failed]').count())) {
+                await this.call('sdv_test_set_timer', 0);
+                return { value: '', boxes };
+            }
+            const text = boxes.at(-1)?.text ?? '';
+            const m = /^Exception (\S+) in module[^\n]*\n([\s\S]*)$/.exec(text);
+            return { value: m ? `${m[1]}: ${m[2]}` : `failed: ${text}`, boxes };
+        }
+        case 'tick':  // one tick of the timer's handler, as the program's timer gives it
+            await this.call('sdv_test_tick');
+            return acted();
+        case 'wait':
+            await p.clock.runFor(r.ms);
+            return acted();
+        case 'timerEnabled':
+            return { value: (await this.call('sdv_test_state', 'timer.enabled')) === 1 };
+        case 'setTimerEnabled':
+            await this.call('sdv_test_set_timer', r.enabled ? 1 : 0);
+            return {};
+        case 'timerInterval':
+            return { value: kTimerInterval };
+        case 'state': {
+            const value = await this.call('sdv_test_state', r.name);
+            if (value === -1000000)
+                throw new Error(`no state ${r.name}`);
+            return { value };
+        }
+        case 'arrange':
+            await this.call('sdv_test_arrange', r.board);
+            return acted();
+        case 'show':
+        case 'hide':
+            await this.call('sdv_test_show', r.form, r.op === 'show' ? 1 : 0);
+            return acted();
+        case 'exists':
+            return { value: (await control(p, form, r.name).count()) > 0 };
+        case 'shown':  // one call into the page: the soak asks this thousands of times
+            return { value: await p.evaluate(([f, n]) => {
+                const w = document.querySelector(`[data-form="${f}"]`);
+                const e = n ? w?.querySelector(`[data-name="${n}"]`) : w;
+                return !!e && e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden';
+            }, [form, r.name]) };
+        case 'enabled':
+            return { value: await control(p, form, r.name).evaluate((e) => !e.matches(':disabled') && !e.closest('[aria-disabled=true], fieldset:disabled')) };
+        case 'focus':
+            return { value: await p.evaluate(() => {
+                const e = document.activeElement;
+                const f = e?.closest('[data-form]');
+                if (!f)
+                    return '';
+                const c = e.closest('[data-name]');
+                const name = c && f.contains(c) && c !== f ? c.getAttribute('data-name') : '';
+                return f.getAttribute('data-form') + (name ? `.${name}` : '');
+            }) };
+        case 'activeForm':
+            return { value: await p.evaluate(() => document.activeElement?.closest('[data-form]')?.getAttribute('data-form') ?? '') };
+        case 'text':
+            return { value: await p.evaluate(([f, n]) => {
+                const w = document.querySelector(`[data-form="${f}"]`);
+                const e = n ? w.querySelector(`[data-name="${n}"]`) : w;
+                if (!n)
+                    return e.querySelector('[data-name=caption]')?.textContent ?? '';
+                if (e.tagName === 'TEXTAREA')
+                    return e.value.replace(/\r\n/g, '\n');
+                return (e.querySelector('.push-text') ?? e).textContent;
+            }, [form, r.name]) };
+        case 'iconText':
+            return { value: await p.title() };
+        case 'hasCloseButton':
+            return { value: (await formOf(p, form).locator('button[aria-label=Закрыть]').count()) > 0 };
+        case 'frame':
+            return { value: rect(await formOf(p, form).boundingBox()) };
+        case 'workArea':
+            // The page's desktop: the viewport less the bar under it.
+            return { value: rect(await p.locator('#desktop').boundingBox()) };
+        case 'moveBy': {
+            const caption = formOf(p, form).locator('[data-name=caption]').first();
+            const b = await caption.boundingBox();
+            await p.mouse.move(b.x + b.width / 2, b.y + b.height / 2);
+            await p.mouse.down();
+            await p.mouse.move(b.x + b.width / 2 + r.dx, b.y + b.height / 2 + r.dy, { steps: 4 });
+            await p.mouse.up();
+            return acted();
+        }
+        case 'place': {
+            if (!r.name) {
+                const client = await clientOf(p, form).boundingBox();
+                return { value: { left: 0, top: 0, width: Math.round(client.width), height: Math.round(client.height) } };
+            }
+            return { value: await placeOf(p, form, r.name) };
+        }
+        case 'controlAt': {
+            const client = await clientOf(p, form).boundingBox();
+            return { value: await p.evaluate(([x, y, f]) => {
+                const hit = document.elementFromPoint(x, y)?.closest('[data-name]');
+                return hit && hit.closest('[data-form]')?.getAttribute('data-form') === f ? hit.getAttribute('data-name') : '';
+            }, [client.x + r.x + 0.5, client.y + r.y + 0.5, form]) };
+        }
+        case 'tileShown':
+            return { value: await control(p, 'Form1', `Image${r.cell}`).evaluate((e) => {
+                if (e.offsetParent === null)
+                    return 0;
+                const m = /фишка (\d+)/.exec(e.getAttribute('aria-label') || '');
+                return m ? Number(m[1]) : 0;
+            }) };
+        case 'font':
+            return { value: await control(p, form, r.name).evaluate((e) => {
+                const s = getComputedStyle(e);
+                // The classic face is drawn from its strikes, one web font for each (data-bitmap-face).
+                const bitmap = e.dataset.bitmapFace !== undefined;
+                return { family: bitmap ? 'MS Sans Serif' : s.fontFamily.split(',')[0].replace(/["']/g, '').trim(), pixelHeight: Math.round(parseFloat(s.fontSize)),
+                    bold: Number(s.fontWeight) >= 600, italic: s.fontStyle === 'italic' };
+            }) };
+        case 'tabOrder':  // the page's own order: data-tab first, in its order, then as made
+            return { value: await formOf(p, form).evaluate((f) => {
+                const stops = [...f.querySelectorAll('[data-name]')]
+                    .filter((e) => e.matches('button.push, fieldset.radiogroup, textarea') && !e.closest('[role=dialog][aria-modal]'))
+                    .map((e, made) => ({ name: e.getAttribute('data-name'), tab: e.dataset.tab === undefined ? -1 : Number(e.dataset.tab), made }));
+                stops.sort((a, b) => (a.tab < 0) - (b.tab < 0) || a.tab - b.tab || a.made - b.made);
+                return stops.map((s) => s.name);
+            }) };
+        case 'linesInView':
+            return { value: await control(p, form, r.name).evaluate((e) => {
+                const lineHeight = parseFloat(getComputedStyle(e).lineHeight) || 16;
+                return Math.floor(e.clientHeight / lineHeight);
+            }) };
+        case 'pixel': {
+            const client = await clientOf(p, form).boundingBox();
+            const at = r.name ? await placeOf(p, form, r.name) : { left: 0, top: 0 };
+            const shot = await p.screenshot({ clip: { x: client.x + at.left + r.x, y: client.y + at.top + r.y, width: 1, height: 1 }, scale: 'css' });
+            return { value: await p.evaluate(async (bytes) => {
+                const bitmap = await createImageBitmap(new Blob([new Uint8Array(bytes)], { type: 'image/png' }));
+                const g = new OffscreenCanvas(1, 1).getContext('2d');
+                g.drawImage(bitmap, 0, 0);
+                const [red, green, blue] = g.getImageData(0, 0, 1, 1).data;
+                return (red << 16) | (green << 8) | blue;
+            }, [...shot]) };
+        }
+        case 'inkBounds': {
+            const target = r.name ? control(p, form, r.name) : clientOf(p, form);
+            const b = await target.boundingBox();
+            const shot = await p.screenshot({ clip: b, scale: 'css' });
+            return { value: await p.evaluate(async (bytes) => {
+                const bitmap = await createImageBitmap(new Blob([new Uint8Array(bytes)], { type: 'image/png' }));
+                const g = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+                g.drawImage(bitmap, 0, 0);
+                const d = g.getImageData(0, 0, bitmap.width, bitmap.height).data;
+                let left = Infinity, top = Infinity, right = -1, bottom = -1;
+                for (let y = 0; y < bitmap.height; ++y)
+                    for (let x = 0; x < bitmap.width; ++x) {
+                        const i = (y * bitmap.width + x) * 4;
+                        if (d[i] !== d[0] || d[i + 1] !== d[1] || d[i + 2] !== d[2]) {
+                            left = Math.min(left, x); right = Math.max(right, x);
+                            top = Math.min(top, y); bottom = Math.max(bottom, y);
+                        }
+                    }
+                return right < 0 ? { left: 0, top: 0, width: 0, height: 0 }
+                    : { left, top, width: right - left + 1, height: bottom - top + 1 };
+            }, [...shot]) };
+        }
+        case 'menuChecked':
+            return { value: await menuItem(p, r.caption).getAttribute('aria-checked') === 'true' };
+        case 'chooseMenu': {
+            const item = menuItem(p, r.caption);
+            if (!(await item.isVisible())) {
+                // Open the bar's menu that holds it.
+                const menu = await item.evaluate((e) => e.closest('[role=menu]')?.getAttribute('data-name') ?? '');
+                await p.locator(`[data-form="Form1"] [role=menubar] [data-name="${menu}"]`).click();
+            }
+            await item.click();
+            return acted();
+        }
+        case 'playing':  // the page's own record: a sound plays from its start for its length
+            return { value: await p.evaluate((player) => {
+                const name = { MediaPlayer1: 'click.wav', MediaPlayer2: 'success.wav' }[player];
+                const play = window.sdvAudioLog.filter((e) => e.event === 'play' && e.name.endsWith(name)).at(-1);
+                return !!play && performance.now() < play.at + (play.frames / play.rate) * 1000;
+            }, r.player) };
+
+        case 'click': {  // the middle of the control, on whatever lies there
+            const client = await clientOf(p, form).boundingBox();
+            const at = await placeOf(p, form, r.name);
+            await p.mouse.click(client.x + at.left + at.width / 2, client.y + at.top + at.height / 2);
+            return acted();
+        }
+        case 'clickAt':
+            await clientOf(p, form).click({ position: { x: r.x + 0.5, y: r.y + 0.5 } });
+            return acted();
+        case 'chooseItem': {
+            const group = control(p, form, r.name);
+            // As a player clicks it: a disabled group's item takes the click and does nothing.
+            await group.locator('label.radio').filter({ hasText: r.item.replaceAll('&', '') }).first().click({ force: true });
+            return acted();
+        }
+        case 'key':
+            await p.keyboard.press(r.key);
+            return acted();
+        case 'type':
+            await p.keyboard.type(r.text);
+            return acted();
+        case 'keyInMenu': {
+            const caption = r.menu.replaceAll('&', '');
+            await p.locator(`[data-form="Form1"] [role=menubar] [role=menuitem][aria-label="${caption}"]`).first().click();
+            await p.keyboard.press(r.key);
+            if (await p.locator('[data-form="Form1"] [role=menu]:visible').count()) {
+                await p.keyboard.press('Escape');
+                await p.keyboard.press('Escape');
+            }
+            return acted();
+        }
+        case 'answerBoxes':
+            this.answer = { kind: r.answer, button: r.button || '' };
+            return {};
+
+        // What only the page can tell.
+        case 'sounds':
+            return { value: await p.evaluate(() => window.__sdvSounds) };
+        case 'audioLog':
+            return { value: await p.evaluate(() => window.sdvAudioLog) };
+        case 'pageText':
+            return { value: await p.evaluate(() => document.body.innerText) };
+        case 'screenshot': {  // a PNG of a window with a margin, or of the whole page
+            const clip = r.form ? await formOf(p, r.form).boundingBox() : null;
+            const margin = r.margin ?? 8;
+            await p.screenshot({ path: r.path, clip: clip
+                ? { x: Math.max(0, clip.x - margin), y: Math.max(0, clip.y - margin), width: clip.width + 2 * margin, height: clip.height + 2 * margin }
+                : undefined });
+            return {};
+        }
+        case 'foreign':
+            return { value: this.foreign };
+        case 'errors':
+            return { value: this.errors };
+        default:
+            throw new Error(`unknown op ${r.op}`);
+        }
+    }
+}
+
+const session = new Session();
+// SDV_DRIVER_PROFILE=1: the time each op took, on stderr at the end.
+const profile = process.env.SDV_DRIVER_PROFILE ? new Map() : null;
+const lines = readline.createInterface({ input: process.stdin });
+let queue = Promise.resolve();
+lines.on('line', (line) => {
+    queue = queue.then(async () => {
+        let answer;
+        const began = performance.now();
+        try {
+            answer = { ok: true, ...(await session.run(JSON.parse(line))) };
+            if (profile) {
+                const op = JSON.parse(line).op;
+                const p = profile.get(op) ?? { calls: 0, ms: 0 };
+                profile.set(op, { calls: p.calls + 1, ms: p.ms + performance.now() - began });
+            }
+        } catch (e) {
+            const request = (() => { try { return JSON.parse(line); } catch { return {}; } })();
+            answer = { ok: false, error: `${request.op} ${request.name ?? ''}: ${String((e && e.message) || e).split('\n')[0]}` };
+        }
+        process.stdout.write(JSON.stringify(answer) + '\n');
+    });
+});
+lines.on('close', () => {
+    queue.then(() => session.quit()).then(() => {
+        if (profile)
+            for (const [op, p] of [...profile].sort((a, b) => b[1].ms - a[1].ms))
+                console.error(`${op}: ${p.calls} calls, ${p.ms.toFixed(0)} ms, ${(p.ms / p.calls).toFixed(2)} ms each`);
+        process.exit(0);
+    });
+});

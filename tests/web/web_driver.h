@@ -1,0 +1,88 @@
+// The game-level tests' driver for the browser build, and what only a page can tell:
+// the sounds handed to its audio graph and the page's own text.
+#pragma once
+
+#include "tests/game/folder.h"
+#include "tests/game_driver.h"
+#include "tests/web/json_lines.h"
+
+namespace test {
+
+// A buffer the page started on its audio graph.
+struct PlayedSound {
+    int samples = 0;  // sample frames
+    int rate = 0;     // per second
+    int channels = 0;
+};
+
+class WebDriver : public GameDriver {
+public:
+    WebDriver();
+
+    // Why the page cannot be played here (no site built, no chromium), or "".
+    static std::string unavailable();
+
+    std::string backEnd() override;
+    void start() override;
+    void stop() override;
+    void removeFile(const std::string& name) override;
+    void restoreFile(const std::string& name) override;
+    void renameFile(const std::string& from, const std::string& to) override;
+    std::string remakeMainForm() override;
+    void tick() override;
+    bool timerEnabled() override;
+    void setTimerEnabled(bool enabled) override;
+    int timerInterval() override;
+    void wait(int milliseconds) override;
+    int state(const std::string& name) override;
+    void arrange(const std::string& board) override;
+    void show(const std::string& form) override;
+    void hide(const std::string& form) override;
+    bool exists(const std::string& form, const std::string& control) override;
+    bool shown(const std::string& form, const std::string& control) override;
+    bool enabled(const std::string& form, const std::string& control) override;
+    std::string focus() override;
+    std::string activeForm() override;
+    std::string text(const std::string& form, const std::string& control) override;
+    std::string iconText(const std::string& form) override;
+    bool hasCloseButton(const std::string& form) override;
+    Rect frame(const std::string& form) override;
+    Rect workArea() override;
+    void moveBy(const std::string& form, int dx, int dy) override;
+    Rect place(const std::string& form, const std::string& control) override;
+    std::string controlAt(const std::string& form, int x, int y) override;
+    int tileShown(int cell) override;
+    Font font(const std::string& form, const std::string& control) override;
+    std::vector<std::string> tabOrder(const std::string& form) override;
+    int linesInView(const std::string& form, const std::string& control) override;
+    std::uint32_t pixel(const std::string& form, const std::string& control, int x, int y) override;
+    Rect inkBounds(const std::string& form, const std::string& control) override;
+    bool menuChecked(const std::string& caption) override;
+    void chooseMenu(const std::string& caption) override;
+    bool playing(const std::string& player) override;
+    void click(const std::string& form, const std::string& control) override;
+    void clickAt(const std::string& form, int x, int y) override;
+    void chooseItem(const std::string& form, const std::string& group, const std::string& item) override;
+    void key(Key key, int modifiers = kNoModifier) override;
+    void type(const std::string& text) override;
+    void keyInMenu(const std::string& menu, Key key, int modifiers = kNoModifier) override;
+    void answerBoxes(BoxAnswer answer, const std::string& button = {}) override;
+    std::vector<Box> boxes() override;
+
+    // Every buffer the page started on its audio graph since start(), in order.
+    std::vector<PlayedSound> sounds();
+    std::string pageText();  // what the page shows outside the game's windows, too
+    std::vector<std::string> foreignRequests();  // to hosts other than 127.0.0.1, refused
+
+private:
+    Json value(const Request& request);  // a call's "value"
+    Json act(const Request& request);    // a call, with the boxes it answered noted
+
+    // One driver process, and so one browser, for the whole test program.
+    static JsonLinesProcess& node();
+
+    std::unique_ptr<GameFolder> m_folder;
+    std::vector<Box> m_boxes;
+};
+
+}  // namespace test

@@ -1,0 +1,413 @@
+// The set maker's decoders on Linux: JPEG through libjpeg at reduced scale and PNG through
+// libpng, both a row at a time; any other format through Qt's reader, decoded whole.
+#include "tools/custom_set.h"
+
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QString>
+
+#include <algorithm>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+// libjpeg's header needs FILE and size_t declared first.
+#include <jpeglib.h>
+#include <jerror.h>
+#include <png.h>
+
+namespace customset {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+File openFile(const std::string& fileName)
+{
+    File file(std::fopen(fileName.c_str(), "rb"));
+    if (!file)
+        throw unreadable(fileName, std::strerror(errno));
+    return file;
+}
+
+// The EXIF orientation (1..8) in a JPEG's APP1 segment; 1 when there is none.
+int exifOrientation(const jpeg_decompress_struct& info)
+{
+    for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next) {
+        if (marker->marker != JPEG_APP0 + 1 || marker->data_length < 14 ||
+            std::memcmp(marker->data, "Exif\0\0", 6) != 0)
+            continue;
+        const JOCTET* tiff = marker->data + 6;
+        const std::size_t size = marker->data_length - 6;
+        const bool little = tiff[0] == 'I';
+        auto read16 = [&](std::size_t at) -> unsigned {
+            return little ? tiff[at] | tiff[at + 1] << 8 : tiff[at] << 8 | tiff[at + 1];
+        };
+        auto read32 = [&](std::size_t at) -> std::size_t {
+            return little ? read16(at) | std::size_t(read16(at + 2)) << 16 : std::size_t(read16(at)) << 16 | read16(at + 2);
+        };
+        const std::size_t directory = read32(4);
+        if (directory + 2 > size)
+            return 1;
+        const unsigned entries = read16(directory);
+        for (unsigned i = 0; i < entries; ++i) {
+            const std::size_t entry = directory + 2 + 12 * std::size_t(i);
+            if (entry + 12 > size)
+                return 1;
+            if (read16(entry) == 0x0112) {
+                const unsigned value = read16(entry + 8);
+                return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
+            }
+        }
+    }
+    return 1;
+}
+
+bool turnsQuarter(int orientation)
+{
+    return orientation >= 5 && orientation <= 8;
+}
+
+// libjpeg reports an error by calling error_exit, which must not return: it jumps back to
+// where the decoding started.
+struct JpegErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf back;
+    bool endedEarly = false;
+    char text[JMSG_LENGTH_MAX] = {};
+};
+
+extern "C" void jpegFailed(j_common_ptr info)
+{
+    auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+    (*info->err->format_message)(info, errors->text);
+    std::longjmp(errors->back, 1);
+}
+
+extern "C" void jpegMessage(j_common_ptr info, int level)
+{
+    auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
+        errors->endedEarly = true;
+}
+
+// The decompressor, destroyed with its owner however the decoding ends.
+struct JpegDecoder {
+    JpegDecoder()
+    {
+        info.err = jpeg_std_error(&errors.manager);
+        errors.manager.error_exit = jpegFailed;
+        errors.manager.emit_message = jpegMessage;
+        jpeg_create_decompress(&info);
+    }
+    ~JpegDecoder() { jpeg_destroy_decompress(&info); }
+    JpegDecoder(const JpegDecoder&) = delete;
+    JpegDecoder& operator=(const JpegDecoder&) = delete;
+
+    jpeg_decompress_struct info{};
+    JpegErrors errors;
+};
+
+// What a decoding that jumps back must find as it left it: members, not locals.
+struct Decoding {
+    std::unique_ptr<SquareBuilder> builder;
+    std::vector<std::uint8_t> row;
+    std::vector<std::uint8_t> rgb;
+};
+
+class JpegPicture : public Picture {
+public:
+    explicit JpegPicture(const std::string& fileName) : m_name(fileName)
+    {
+        bool progressive = false;
+        if (!jpegComplete(fileName, &progressive))
+            throw incomplete(fileName);
+        m_file = openFile(fileName);
+        if (setjmp(m_errors.back))
+            throw damaged(fileName, m_errors.text);
+        jpeg_stdio_src(&m_info, m_file.get());
+        jpeg_save_markers(&m_info, JPEG_APP0 + 1, 0xffff);
+        jpeg_read_header(&m_info, TRUE);
+        m_orientation = exifOrientation(m_info);
+        // A progressive JPEG is held whole as 16-bit coefficients, up to three for each
+        // pixel, whatever the scale asked for.
+        if (progressive) {
+            checkDecodeSize(fileName, static_cast<int>(m_info.image_width), static_cast<int>(m_info.image_height),
+                            std::int64_t(m_info.image_width) * m_info.image_height * 6);
+        }
+    }
+    int width() const override
+    {
+        return static_cast<int>(turnsQuarter(m_orientation) ? m_info.image_height : m_info.image_width);
+    }
+    int height() const override
+    {
+        return static_cast<int>(turnsQuarter(m_orientation) ? m_info.image_width : m_info.image_height);
+    }
+
+    Square square() override
+    {
+        // The smallest scale in eighths whose square still has kSide pixels or more.
+        const Crop crop = centredSquare(static_cast<int>(m_info.image_width), static_cast<int>(m_info.image_height));
+        int eighths = 1;
+        while (eighths < 8 && crop.side * eighths < 8 * kSide)
+            ++eighths;
+        m_info.scale_num = static_cast<unsigned>(eighths);
+        m_info.scale_denom = 8;
+        m_info.dct_method = JDCT_ISLOW;
+        const bool cmyk = m_info.jpeg_color_space == JCS_CMYK || m_info.jpeg_color_space == JCS_YCCK;
+        m_info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+
+        auto& builder = m_decoding.builder;
+        auto& row = m_decoding.row;
+        auto& rgb = m_decoding.rgb;
+        if (setjmp(m_errors.back))
+            throw damaged(m_name, m_errors.text);
+        jpeg_start_decompress(&m_info);
+        // The square of the whole picture, whose edges may fall inside a pixel at this scale.
+        builder = std::make_unique<SquareBuilder>(crop.side, crop.left, crop.top, eighths, 8);
+        const int endColumn = std::min(builder->endColumn(), static_cast<int>(m_info.output_width));
+        const int endRow = std::min(builder->endRow(), static_cast<int>(m_info.output_height));
+        // Only the columns of the square are decoded, from the block they start in.
+        JDIMENSION left = static_cast<JDIMENSION>(builder->firstColumn());
+        JDIMENSION width = static_cast<JDIMENSION>(endColumn - builder->firstColumn());
+        if (width < m_info.output_width)
+            jpeg_crop_scanline(&m_info, &left, &width);
+        row.resize(std::size_t(m_info.output_width) * m_info.output_components);
+        rgb.resize(std::size_t(m_info.output_width) * 3);
+        if (builder->firstRow() > 0)
+            jpeg_skip_scanlines(&m_info, static_cast<JDIMENSION>(builder->firstRow()));
+        for (int y = builder->firstRow(); y < endRow; ++y) {
+            JSAMPROW rows[] = {row.data()};
+            if (jpeg_read_scanlines(&m_info, rows, 1) != 1)
+                throw incomplete(m_name);
+            const std::uint8_t* pixels = row.data();
+            if (cmyk) {
+                // Written inverted, as Adobe's programs do, which libjpeg passes on.
+                for (JDIMENSION x = 0; x < m_info.output_width; ++x) {
+                    const unsigned k = row[4 * x + 3];
+                    for (int c = 0; c < 3; ++c)
+                        rgb[3 * x + c] = static_cast<std::uint8_t>((row[4 * x + c] * k + 127) / 255);
+                }
+                pixels = rgb.data();
+            }
+            builder->addRow(y, pixels, Layout::Rgb, static_cast<int>(left), static_cast<int>(m_info.output_width));
+        }
+        if (m_errors.endedEarly)
+            throw incomplete(m_name);
+        jpeg_abort_decompress(&m_info);
+        return builder->finish(m_orientation);
+    }
+
+private:
+    std::string m_name;
+    File m_file;
+    JpegDecoder m_decoder;
+    jpeg_decompress_struct& m_info = m_decoder.info;
+    JpegErrors& m_errors = m_decoder.errors;
+    int m_orientation = 1;
+    Decoding m_decoding;
+};
+
+// libpng, like libjpeg, reports its errors by a jump.
+extern "C" void pngFailed(png_structp png, png_const_charp message)
+{
+    auto* text = static_cast<std::string*>(png_get_error_ptr(png));
+    *text = message;
+    png_longjmp(png, 1);
+}
+
+extern "C" void pngWarned(png_structp, png_const_charp) {}
+
+struct PngDecoder {
+    PngDecoder()
+    {
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, pngFailed, pngWarned);
+        if (png)
+            info = png_create_info_struct(png);
+    }
+    ~PngDecoder() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+    PngDecoder(const PngDecoder&) = delete;
+    PngDecoder& operator=(const PngDecoder&) = delete;
+
+    std::string error;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+};
+
+class PngPicture : public Picture {
+public:
+    explicit PngPicture(const std::string& fileName) : m_name(fileName)
+    {
+        if (!pngComplete(fileName))
+            throw incomplete(fileName);
+        m_file = openFile(fileName);
+        if (!m_png || !m_info)
+            throw unreadable(fileName, "out of memory");
+        if (setjmp(png_jmpbuf(m_png)))
+            throw damaged(fileName, m_error);
+        // The picture's size is its own business: memory does not grow with it here.
+        png_set_user_limits(m_png, 0x7fffffff, 0x7fffffff);
+        png_init_io(m_png, m_file.get());
+        png_read_info(m_png, m_info);
+        m_width = static_cast<int>(png_get_image_width(m_png, m_info));
+        m_height = static_cast<int>(png_get_image_height(m_png, m_info));
+    }
+    int width() const override { return m_width; }
+    int height() const override { return m_height; }
+
+    Square square() override
+    {
+        auto& builder = m_decoding.builder;
+        auto& row = m_decoding.row;
+        if (setjmp(png_jmpbuf(m_png)))
+            throw damaged(m_name, m_error);
+        // Every kind of pixel to 8-bit RGB, with alpha where the picture has any.
+        png_set_expand(m_png);
+        png_set_strip_16(m_png);  // the high byte, as the Windows Imaging Component keeps it
+        png_set_gray_to_rgb(m_png);
+        // Without interlace handling, an interlaced picture comes as its seven passes,
+        // each a smaller picture of every few pixels: no copy of the whole is needed.
+        const bool interlaced = png_get_interlace_type(m_png, m_info) == PNG_INTERLACE_ADAM7;
+        png_read_update_info(m_png, m_info);
+        const int channels = png_get_channels(m_png, m_info);
+        const Layout layout = channels == 4 ? Layout::Rgba : Layout::Rgb;
+        row.resize(png_get_rowbytes(m_png, m_info));
+        const Crop crop = centredSquare(m_width, m_height);
+        builder = std::make_unique<SquareBuilder>(crop.side);
+        if (!interlaced) {
+            for (int y = 0; y < crop.top + crop.side; ++y) {
+                png_read_row(m_png, row.data(), nullptr);
+                builder->addRow(y - crop.top, row.data(), layout, -crop.left, m_width);
+            }
+        } else {
+            const auto width = static_cast<png_uint_32>(m_width), height = static_cast<png_uint_32>(m_height);
+            for (int pass = 0; pass < 7; ++pass) {
+                const png_uint_32 columns = PNG_PASS_COLS(width, pass), rows = PNG_PASS_ROWS(height, pass);
+                if (columns == 0 || rows == 0)
+                    continue;
+                for (png_uint_32 r = 0; r < rows; ++r) {
+                    png_read_row(m_png, row.data(), nullptr);
+                    const auto y = static_cast<int>(PNG_ROW_FROM_PASS_ROW(r, pass));
+                    builder->addPixels(y - crop.top, row.data(), layout,
+                                       static_cast<int>(PNG_PASS_START_COL(pass)) - crop.left,
+                                       1 << PNG_PASS_COL_SHIFT(pass), static_cast<int>(columns));
+                }
+            }
+        }
+        return builder->finish();
+    }
+
+private:
+    std::string m_name;
+    File m_file;
+    PngDecoder m_decoder;
+    png_structp m_png = m_decoder.png;
+    png_infop m_info = m_decoder.info;
+    std::string& m_error = m_decoder.error;
+    Decoding m_decoding;
+    int m_width = 0;
+    int m_height = 0;
+};
+
+// Any other format Qt reads (GIF, BMP, and TIFF or WebP where their plugins are
+// installed), decoded whole: memory grows with the picture up to kDecodeLimit.
+class QtPicture : public Picture {
+public:
+    QtPicture(const std::string& fileName, const QByteArray& format)
+        : m_name(fileName), m_reader(QFile::decodeName(fileName.c_str()), format)
+    {
+        // Qt's own limit stands behind the estimate below.
+        QImageReader::setAllocationLimit(static_cast<int>(kDecodeLimit >> 20));
+        m_reader.setAutoTransform(true);
+        const QSize stored = m_reader.size();
+        if (!stored.isValid())
+            return;
+        m_size = m_reader.transformation() & QImageIOHandler::TransformationRotate90 ? stored.transposed() : stored;
+        const int depth = QImage::toPixelFormat(m_reader.imageFormat()).bitsPerPixel();
+        checkDecodeSize(fileName, stored.width(), stored.height(),
+                        std::int64_t(stored.width()) * stored.height() * std::max(depth, 32) / 8);
+    }
+
+    // A reader that cannot tell the size from the header reads the picture now.
+    int width() const override { return size().width(); }
+    int height() const override { return size().height(); }
+
+    Square square() override
+    {
+        const QImage picture = image().convertToFormat(QImage::Format_ARGB32);
+        const Crop crop = centredSquare(picture.width(), picture.height());
+        SquareBuilder builder(crop.side);
+        for (int y = 0; y < crop.side; ++y)
+            builder.addRow(y, picture.constScanLine(crop.top + y) + 4 * crop.left, Layout::Bgra, 0, crop.side);
+        return builder.finish();
+    }
+
+private:
+    QSize size() const
+    {
+        if (!m_size.isValid())
+            m_size = image().size();
+        return m_size;
+    }
+
+    const QImage& image() const
+    {
+        if (!m_image.isNull())
+            return m_image;
+        m_image = m_reader.read();
+        if (m_image.isNull()) {
+            const std::string reason = m_reader.errorString().toStdString();
+            if (!m_size.isValid())
+                throw unreadable(m_name, reason);
+            throw damaged(m_name, reason);
+        }
+        return m_image;
+    }
+
+    std::string m_name;
+    mutable QImageReader m_reader;
+    mutable QSize m_size;
+    mutable QImage m_image;
+};
+
+}  // namespace
+
+std::unique_ptr<Picture> openPicture(const std::string& fileName)
+{
+    unsigned char magic[8] = {};
+    {
+        const File file = openFile(fileName);
+        if (std::fread(magic, 1, sizeof magic, file.get()) == 0 && std::ferror(file.get()))
+            throw unreadable(fileName, std::strerror(errno));
+    }
+    if (magic[0] == 0xff && magic[1] == 0xd8)
+        return std::make_unique<JpegPicture>(fileName);
+    if (std::memcmp(magic, "\x89PNG\r\n\x1a\n", 8) == 0)
+        return std::make_unique<PngPicture>(fileName);
+    const QByteArray format = QImageReader::imageFormat(QFile::decodeName(fileName.c_str()));
+    if (format.isEmpty())
+        throw notAPicture(fileName);
+    return std::make_unique<QtPicture>(fileName, format);
+}
+
+std::string gameFolder()
+{
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome && dataHome[0] == '/')
+        return std::string(dataHome) + "/sdvigayki";
+    const char* home = std::getenv("HOME");
+    if (!home || !*home)
+        return {};
+    return std::string(home) + "/.local/share/sdvigayki";
+}
+
+}  // namespace customset

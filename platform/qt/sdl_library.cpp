@@ -1,35 +1,34 @@
 // Finds SDL's functions in the library, once.
 #include "platform/qt/sdl_library.h"
 
-#include <QLibrary>
+#include <dlfcn.h>
 
 #include <optional>
+#include <string>
 #include <type_traits>
 
 namespace platform::detail {
 
 namespace {
 
-QString& libraryName()
+// The versioned name picks the run-time library rather than the development link.
+std::string& libraryName()
 {
-#ifdef Q_OS_WIN
-    static QString name = QStringLiteral("SDL2");
-#else
-    static QString name = QStringLiteral("SDL2-2.0");
-#endif
+    static std::string name = "libSDL2-2.0.so.0";
     return name;
 }
 
+// The dynamic linker itself, not QLibrary: this runs on the sound output's thread, where
+// QLibrary would read Qt's library paths and settings while the program may be ending.
 std::optional<SdlFunctions> load()
 {
-    // The version picks libSDL2-2.0.so.0 rather than the development link; Windows ignores it.
-    QLibrary library(libraryName(), 0);
-    if (!library.load())
+    void* library = dlopen(libraryName().c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
         return std::nullopt;
     SdlFunctions f{};
     bool complete = true;
     auto resolve = [&](auto& function, const char* name) {
-        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
+        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
         complete = complete && function != nullptr;
     };
     resolve(f.setHint, "SDL_SetHint");
@@ -39,10 +38,10 @@ std::optional<SdlFunctions> load()
     resolve(f.pauseAudioDevice, "SDL_PauseAudioDevice");
     resolve(f.closeAudioDevice, "SDL_CloseAudioDevice");
     if (!complete) {
-        library.unload();
+        dlclose(library);
         return std::nullopt;
     }
-    return f;  // the library stays loaded: QLibrary unloads only when asked
+    return f;  // the library stays loaded for the life of the program
 }
 
 }  // namespace
@@ -53,7 +52,7 @@ const SdlFunctions* sdl()
     return functions ? &*functions : nullptr;
 }
 
-void setSdlLibraryForTesting(const QString& name)
+void setSdlLibraryForTesting(const std::string& name)
 {
     libraryName() = name;
 }

@@ -4,7 +4,7 @@
 #define SDL_MAIN_HANDLED  // our main stays ours where SDL would rename it
 #include <SDL.h>          // for the types only: nothing links SDL
 
-#include <QString>
+#include <string>
 
 namespace platform::detail {
 
@@ -24,6 +24,6 @@ struct SdlFunctions {
 const SdlFunctions* sdl();
 
 // The library the first sdl() looks for instead of SDL's, for a machine without it.
-void setSdlLibraryForTesting(const QString& name);
+void setSdlLibraryForTesting(const std::string& name);
 
 }  // namespace platform::detail

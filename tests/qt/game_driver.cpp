@@ -29,6 +29,7 @@
 #include "platform/exception.h"
 #include "platform/qt/widgets.h"
 #include "tests/game/folder.h"
+#include "tests/support/form1_probe.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
@@ -158,38 +159,13 @@ public:
 
     int state(const std::string& name) override
     {
-        static const QRegularExpression tileid(QStringLiteral("^game\\.tileid\\[(\\d+)\\]$"));
-        if (name == "game.soundon")
-            return m_form1->game.soundon;
-        if (name == "game.arranging")
-            return m_form1->game.arranging;
-        if (name == "splashstep")
-            return m_form1->splashstep;
-        if (name == "rgbmp.itemIndex")
-            return m_form1->rgbmp->itemIndex();
-        if (name == "rgtype.itemIndex")
-            return m_form1->rgtype->itemIndex();
-        const auto match = tileid.match(qt(name));
-        if (match.hasMatch())
-            return m_form1->game.tileid[static_cast<std::size_t>(match.captured(1).toInt())];
+        if (const std::optional<int> value = form1State(*m_form1, name))
+            return *value;
         ADD_FAILURE() << "no state " << name;
         return 0;
     }
 
-    void arrange(const std::string& board) override
-    {
-        std::istringstream in(board);
-        std::string token;
-        std::size_t k = 1;
-        while (in >> token && k <= 16) {
-            if (token == "/")
-                continue;
-            const std::string caption = token == "." ? std::string() : token;
-            m_form1->b[k]->setCaption(caption);
-            m_form1->b[k]->setVisible(!caption.empty());
-            ++k;
-        }
-    }
+    void arrange(const std::string& board) override { arrangeCells(*m_form1, board); }
 
     void show(const std::string& form) override
     {

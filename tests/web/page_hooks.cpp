@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/form1_probe.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
@@ -34,41 +35,15 @@ EMSCRIPTEN_KEEPALIVE int sdv_test_state(const char* name)
     const std::string n = name;
     if (!Form1)
         return -1000000;
-    if (n == "game.soundon")
-        return Form1->game.soundon;
-    if (n == "game.arranging")
-        return Form1->game.arranging;
-    if (n == "splashstep")
-        return Form1->splashstep;
-    if (n == "rgbmp.itemIndex")
-        return Form1->rgbmp->itemIndex();
-    if (n == "rgtype.itemIndex")
-        return Form1->rgtype->itemIndex();
     if (n == "timer.enabled")
         return Form1->Timer1->enabled() ? 1 : 0;
-    const std::string tileid = "game.tileid[";
-    if (n.rfind(tileid, 0) == 0) {
-        const int k = std::atoi(n.c_str() + tileid.size());
-        if (k >= 1 && k <= 16)
-            return Form1->game.tileid[static_cast<std::size_t>(k)];
-    }
-    return -1000000;
+    return test::form1State(*Form1, n).value_or(-1000000);
 }
 
 // Captions on b1..b16 from "1 2 3 4 / … / 13 15 . 14", each cell shown when it has one.
 EMSCRIPTEN_KEEPALIVE void sdv_test_arrange(const char* board)
 {
-    std::istringstream in(board);
-    std::string token;
-    std::size_t k = 1;
-    while (in >> token && k <= 16) {
-        if (token == "/")
-            continue;
-        const std::string caption = token == "." ? std::string() : token;
-        Form1->b[k]->setCaption(caption);
-        Form1->b[k]->setVisible(!caption.empty());
-        ++k;
-    }
+    test::arrangeCells(*Form1, board);
 }
 
 EMSCRIPTEN_KEEPALIVE int sdv_test_show(const char* form, int shown)

@@ -13,6 +13,7 @@
 #include "platform/exception.h"
 #include "platform/win32/backend.h"
 #include "tests/game/folder.h"
+#include "tests/support/form1_probe.h"
 #include "tests/win32/driver.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -185,37 +186,15 @@ public:
 
     int state(const std::string& name) override
     {
-        static const std::regex tileid("game\\.tileid\\[(\\d+)\\]");
-        std::smatch match;
-        if (name == "game.soundon")
-            return m_form1->game.soundon;
-        if (name == "game.arranging")
-            return m_form1->game.arranging;
-        if (name == "splashstep")
-            return m_form1->splashstep;
-        if (name == "rgbmp.itemIndex")
-            return m_form1->rgbmp->itemIndex();
-        if (name == "rgtype.itemIndex")
-            return m_form1->rgtype->itemIndex();
-        if (std::regex_match(name, match, tileid))
-            return m_form1->game.tileid[static_cast<std::size_t>(std::stoi(match[1]))];
+        if (const std::optional<int> value = form1State(*m_form1, name))
+            return *value;
         ADD_FAILURE() << "no state " << name;
         return 0;
     }
 
     void arrange(const std::string& board) override
     {
-        std::istringstream in(board);
-        std::string token;
-        std::size_t k = 1;
-        while (in >> token && k <= 16) {
-            if (token == "/")
-                continue;
-            const std::string caption = token == "." ? std::string() : token;
-            m_form1->b[k]->setCaption(caption);
-            m_form1->b[k]->setVisible(!caption.empty());
-            ++k;
-        }
+        arrangeCells(*m_form1, board);
         driver::pump();
     }
 

@@ -35,6 +35,25 @@ done
 shift $((OPTIND - 1))
 win64=$(cd "${1:-$here/build-win64}" && pwd)
 [ -x "$win64/game/sdvigayki.exe" ] || { echo "no $win64/game/sdvigayki.exe: build the cross build first" >&2; exit 2; }
+
+# What the bench tools' build and the run need, as bench/run.sh installs them.
+packages=(
+    cmake g++ make pkg-config
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libsdl2-dev fonts-liberation
+    xvfb dbus libx11-dev libxtst-dev libxdamage-dev libxfixes-dev libbenchmark-dev
+    wine64
+)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" apt-get update -q
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 [ -x "$wine" ] || { echo "no $wine (Debian package wine64)" >&2; exit 2; }

@@ -267,7 +267,8 @@ void ApplicationImpl::setIcons(HICON big, HICON small)
     m_smallIcon = small;
     applyIcons(m_owner);
     for (FormImpl* form : m_forms)
-        applyIcons(form->window());
+        if (form->window() != nullptr)
+            applyIcons(form->window());
 }
 
 void ApplicationImpl::applyIcons(HWND window) const

@@ -319,6 +319,9 @@ public:
     Color color() const override { return m_color; }
     const Font& containerFont() const override { return m_font; }
 
+    // The form's window is made when something first needs it (a control, a menu, the
+    // first show), so that a form that is never opened costs no window; null until then.
+    void makeWindow();
     HWND window() const { return clientWindow(); }
     TForm& form() const { return m_form; }
     UINT dpi() const { return m_dpi; }
@@ -358,6 +361,7 @@ private:
 
     TForm& m_form;
     std::wstring m_tag;
+    std::wstring m_caption;
     Color m_color;
     Font m_font;
     SIZE m_client;  // at 96 DPI

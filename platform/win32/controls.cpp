@@ -101,9 +101,22 @@ Color toColor(COLORREF c)
 
 // --- ControlImpl ----------------------------------------------------------------------
 
+namespace {
+
+// A control's form has its window from the first control on: the control's size
+// follows the DPI of the monitor it is on.
+FormImpl* formWithWindow(ContainerImpl& parent)
+{
+    FormImpl& form = parent.owningForm();
+    form.makeWindow();
+    return &form;
+}
+
+}  // namespace
+
 ControlImpl::ControlImpl(ContainerImpl& parent, Kind kind, const std::string& name, const Bounds& bounds)
     : m_parent(&parent),
-      m_form(&parent.owningForm()),
+      m_form(formWithWindow(parent)),
       m_kind(kind),
       m_name(name),
       m_tag(widen(name)),

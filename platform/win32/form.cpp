@@ -59,27 +59,34 @@ Font resolvedFormFont(Font font)
 FormImpl::FormImpl(TForm& form, const FormSpec& spec)
     : m_form(form),
       m_tag(widen(spec.name)),
+      m_caption(widen(spec.caption)),
       m_color(spec.color),
       m_font(resolvedFormFont(spec.font)),
       m_client{spec.clientWidth, spec.clientHeight},
       m_dpi(systemDpi()),
       m_dialogBorder(spec.border == BorderStyle::Dialog)
 {
+    if (ApplicationImpl* app = ApplicationImpl::current())
+        app->addForm(*this);
+}
+
+void FormImpl::makeWindow()
+{
+    if (window() != nullptr)
+        return;
     formClass();
     ApplicationImpl* app = ApplicationImpl::current();
     const DWORD style = styleFor(m_dialogBorder);
     const DWORD extended = extendedStyleFor(m_dialogBorder);
-    RECT frame{0, 0, scaled(spec.clientWidth, m_dpi), scaled(spec.clientHeight, m_dpi)};
+    RECT frame{0, 0, scaled(m_client.cx, m_dpi), scaled(m_client.cy, m_dpi)};
     adjustFrame(frame, style, false, extended, m_dpi);
-    CreateWindowExW(extended, kFormClass, widen(spec.caption).c_str(), style, 0, 0, frame.right - frame.left,
+    CreateWindowExW(extended, kFormClass, m_caption.c_str(), style, 0, 0, frame.right - frame.left,
                     frame.bottom - frame.top, app ? app->ownerWindow() : nullptr, nullptr, moduleInstance(), this);
     m_dpi = dpiOf(window());  // the monitor it was made on
     tagWindow(window(), m_tag);
     fitClientArea();
-    if (app != nullptr) {
-        app->addForm(*this);
+    if (app != nullptr)
         app->applyIcons(window());
-    }
 }
 
 FormImpl::~FormImpl()
@@ -225,6 +232,7 @@ void FormImpl::dpiChanged(UINT dpi, const RECT* suggested)
 
 void FormImpl::show()
 {
+    makeWindow();
     HWND form = window();
     ApplicationImpl* app = ApplicationImpl::current();
     if (app != nullptr && app->minimized())
@@ -255,6 +263,8 @@ void FormImpl::show()
 
 void FormImpl::hide()
 {
+    if (window() == nullptr)
+        return;
     saveFocus();
     ShowWindow(window(), SW_HIDE);
 }

@@ -41,6 +41,7 @@ class MenuImpl {
 public:
     explicit MenuImpl(FormImpl& owner) : form(owner), bar(CreateMenu())
     {
+        form.makeWindow();
         SetMenu(form.window(), bar);
         form.fitClientArea();
     }

@@ -44,7 +44,7 @@ packages=(
     # The browser build: the compiler, and the tools that make the page's fonts from fonts-wine;
     # its tests: Chromium, which they drive headless through playwright-core (Node and npm
     # come with the machine).
-    emscripten python3-fonttools chromium
+    emscripten python3-fonttools chromium nodejs
 )
 
 install_missing() {
@@ -79,6 +79,8 @@ run_tests() {
 # playwright-core as its lock file pins it, without the browser it would download: the
 # tests drive Debian's chromium.
 install_web_test_tools() {
+    # A Node whose package lacks npm (Debian's own) gets Debian's npm beside it.
+    command -v npm >/dev/null 2>&1 || install_missing npm
     PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --prefix "$here/tests/web" --no-audit --no-fund --loglevel=error
 }
 

@@ -60,10 +60,11 @@ group web "to build for the browser: Emscripten (with Node), and fontTools for t
     emscripten python3-fonttools python3
 group serve "to serve the site: Python's web server" \
     python3
-# Chromium, driven headless through playwright-core from npm; Debian's Node has no npm
-# of its own, a Node that came with the machine may.
-group web-tests "to test the browser build: Chromium, Node$(command -v npm >/dev/null 2>&1 || echo ' and npm')" \
-    chromium nodejs $(command -v npm >/dev/null 2>&1 || echo npm)
+# Chromium (through playwright-core), Firefox (through puppeteer-core over WebDriver BiDi)
+# and WebKitGTK's MiniBrowser (through selenium-webdriver and WebKitWebDriver, under
+# Xvfb), from npm; Debian's Node has no npm of its own, a Node that came with the machine may.
+group web-tests "to test the browser build in Chromium, Firefox and WebKitGTK, with Node$(command -v npm >/dev/null 2>&1 || echo ' and npm')" \
+    chromium firefox-esr webkit2gtk-driver nodejs $(command -v npm >/dev/null 2>&1 || echo npm)
 
 declare -A mode_groups=(
     [run]="make game play face"
@@ -125,10 +126,11 @@ run_tests() {
     ctest --test-dir "$1" --output-on-failure -j "$jobs" --timeout 300
 }
 
-# playwright-core as its lock file pins it, without the browser it would download: the
-# tests drive Debian's chromium.
+# playwright-core, puppeteer-core and selenium-webdriver as the lock file pins them, without
+# any browser or driver they could download: the tests drive Debian's chromium, firefox-esr
+# and WebKitWebDriver, each given by its path.
 install_web_test_tools() {
-    PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --prefix "$here/tests/web" --no-audit --no-fund --loglevel=error
+    PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 PUPPETEER_SKIP_DOWNLOAD=1 npm ci --prefix "$here/tests/web" --no-audit --no-fund --loglevel=error
 }
 
 # The core's and the file formats' tests compiled to WebAssembly, run under Node.

@@ -157,13 +157,8 @@ const Picture* closestTo(const std::vector<Picture>& images, int size)
 
 ApplicationImpl::ApplicationImpl()
 {
-    // Whatever the system loads for the program later (the sound output's drivers, say)
-    // comes from the system's folder, never from the game's or the current one. A system
-    // without the call has no such search order to set.
-    using SetDirectories = BOOL(WINAPI*)(DWORD);
-    if (auto set = reinterpret_cast<SetDirectories>(reinterpret_cast<void*>(
-            GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories"))))
-        set(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // The DLL search order (the system's folder only) is set before the program's first
+    // line, by platform/win32/system_dlls_only.cpp, which the game links.
     g_current = this;
     loadClassicFace();
     registerClasses(&ownerProc, &serviceProc);

@@ -422,29 +422,17 @@ void showStopBox(const std::string& caption, const std::string& text)
     showStopBox(boxOwner(), caption, text);
 }
 
+std::unique_ptr<ApplicationImpl, ApplicationImplDeleter> makeApplicationImpl(int&, char**)
+{
+    return std::unique_ptr<ApplicationImpl, ApplicationImplDeleter>(new ApplicationImpl);
+}
+
+void ApplicationImplDeleter::operator()(ApplicationImpl* impl) const noexcept
+{
+    delete impl;
+}
+
 }  // namespace detail
-
-namespace {
-Application* g_instance = nullptr;
-}  // namespace
-
-Application::Application(int&, char**) : m_impl(std::make_unique<detail::ApplicationImpl>())
-{
-    g_instance = this;
-}
-
-Application::~Application()
-{
-    while (!m_forms.empty())
-        m_forms.pop_back();
-    g_instance = nullptr;
-    m_impl.reset();
-}
-
-Application& Application::instance()
-{
-    return *g_instance;
-}
 
 void Application::setTitle(const std::string& title)
 {

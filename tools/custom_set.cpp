@@ -525,8 +525,13 @@ namespace {
     "PNG, GIF, BMP, or TIFF and WebP where Qt's image-format plugins are\n"            \
     "installed. The centred square of the picture is scaled to\n"
 #define SDV_HELP_FORMATS_RU "PNG, GIF, BMP, а TIFF и WebP — с модулями форматов Qt.\n"
-#define SDV_HELP_GAME_FOLDER_EN "$XDG_DATA_HOME/sdvigayki, or else ~/.local/share/sdvigayki (made when missing).\n"
-#define SDV_HELP_GAME_FOLDER_RU "$XDG_DATA_HOME/sdvigayki или ~/.local/share/sdvigayki (создаётся, если её нет).\n"
+#define SDV_HELP_GAME_FOLDER_EN                                                        \
+    "$XDG_DATA_HOME/sdvigayki, or else ~/.local/share/sdvigayki (made when missing).\n" \
+    "A set in /usr/local/share/sdvigayki (made with sudo) is every player's who\n"     \
+    "has none of their own.\n"
+#define SDV_HELP_GAME_FOLDER_RU                                                          \
+    "$XDG_DATA_HOME/sdvigayki или ~/.local/share/sdvigayki (создаётся, если её нет).\n" \
+    "Набор в /usr/local/share/sdvigayki (через sudo) — у всех игроков без своего.\n"
 #endif
 
 const char kHelp[] =
@@ -537,7 +542,8 @@ const char kHelp[] =
     "200 × 200 and cut into sixteen 50 × 50 pieces, numbered row by row; the\n"
     "first fifteen are written as custom1.bmp ... custom15.bmp, and the whole\n"
     "picture, halved to 100 × 100, as customall.bmp (24-bit BMP). They go into\n"
-    "FOLDER, or by default into your game folder, where the game is started:\n"
+    "FOLDER (made when missing, if the folder above it is there), or by default\n"
+    "into your game folder, where the game is started:\n"
     SDV_HELP_GAME_FOLDER_EN
     "The set is written as a whole or not at all. A JPEG or PNG of any size is\n"
     "read a few rows at a time, in little memory.\n"
@@ -557,8 +563,9 @@ const char kHelp[] =
     "Квадрат из середины рисунка уменьшается до 200 × 200\n"
     "и режется на шестнадцать частей 50 × 50, по строкам; первые пятнадцать\n"
     "записываются в custom1.bmp ... custom15.bmp, а весь рисунок, уменьшенный\n"
-    "вдвое до 100 × 100, — в customall.bmp (BMP, 24 бита). Файлы пишутся в ПАПКУ,\n"
-    "а без неё — в вашу папку игры, в которой игра запускается:\n"
+    "вдвое до 100 × 100, — в customall.bmp (BMP, 24 бита). Файлы пишутся в ПАПКУ\n"
+    "(она создаётся, если её нет, а папка над ней есть), а без неё — в вашу папку\n"
+    "игры, в которой игра запускается:\n"
     SDV_HELP_GAME_FOLDER_RU
     "Набор записывается целиком или не записывается вовсе. JPEG и PNG любого\n"
     "размера читаются по нескольку строк и занимают мало памяти.\n"
@@ -594,6 +601,33 @@ std::string makeGameFolder()
     return folder;
 }
 
+// A folder named on the command line, made when it is missing and its parent is there: the
+// folder for every player of the machine is made with their first set. One whose parent is
+// missing too is more likely mistyped, and is refused as missing.
+std::string makeFolder(const std::string& folder)
+{
+    std::error_code error;
+    const fs::path path = pathOf(folder);
+    if (fs::exists(fs::symlink_status(path, error)))
+        return folder;
+    fs::path absolute = fs::absolute(path, error).lexically_normal();
+    if (!absolute.has_filename())
+        absolute = absolute.parent_path();
+    if (!fs::is_directory(absolute.parent_path(), error))
+        return folder;
+    fs::create_directory(path, error);
+    if (error) {
+        const std::string reason = error.message();
+        const bool denied = error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
+        throw SetError(Exit::CannotWrite,
+                       "cannot make the folder " + quoted(folder) + ": " + reason +
+                           (denied ? " (a folder for every player is made as root: sudo sdvigayki-make-custom …)" : ""),
+                       "не удаётся создать папку " + guillemets(folder) + ": " + reason +
+                           (denied ? " (папку для всех игроков создаёт root: sudo sdvigayki-make-custom …)" : ""));
+    }
+    return folder;
+}
+
 SetError tooSmall(const std::string& fileName, int width, int height)
 {
     const std::string text = sizeText(width, height);
@@ -614,7 +648,7 @@ std::string makeSet(const std::string& picture, const std::string& folder, bool 
     const std::unique_ptr<Picture> opened = openPicture(picture);
     if (opened->width() < kMinimumSide || opened->height() < kMinimumSide)
         throw tooSmall(picture, opened->width(), opened->height());
-    const std::string target = folder.empty() ? makeGameFolder() : folder;
+    const std::string target = folder.empty() ? makeGameFolder() : makeFolder(folder);
     checkFolder(target, force);
     return writeSet(opened->square(), target, force, ops);
 }

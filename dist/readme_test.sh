@@ -54,7 +54,7 @@ dpkg-buildpackage -b -us -uc
 sudo apt install ../sdvigayki_
 sdvigayki-make-custom photo.jpg
 sudo sdvigayki-make-custom photo.jpg /usr/local/share/sdvigayki
-build/tools/sdvigayki-make-custom
+build/setmaker/linux/sdvigayki-make-custom
 scripts/bootstrap.sh run --dry-run
 cmake -S . -B build-release
 cmake --build build-release
@@ -133,7 +133,7 @@ echo "Packaging, as the README says (log: $work/readme.log)"
 paste_block "sudo apt install dpkg-dev" || exit 1
 dpkg -s sdvigayki 2>/dev/null | grep -q '^Status: install ok installed' || fail "apt did not install the package"
 
-cp "$source/tools/testdata/pattern.jpg" "$work/src/photo.jpg"
+cp "$source/setmaker/testdata/pattern.jpg" "$work/src/photo.jpg"
 paste "sdvigayki-make-custom photo.jpg"   # the player's own set
 paste "sudo sdvigayki-make-custom photo.jpg /usr/local/share/sdvigayki"   # every player's
 [ -f "$HOME/.local/share/sdvigayki/customall.bmp" ] || fail "no set in the player's game folder"
@@ -194,7 +194,7 @@ paste_block "cmake -S . -B build-release" || exit 1
 [ -x "$HOME/.local/bin/sdvigayki" ] || fail "no ~/.local/bin/sdvigayki"
 # The game as scripts/bootstrap.sh run leaves it in build/: here the Release build.
 ln -s build-release "$work/src/build"
-paste "build/tools/sdvigayki-make-custom"
+paste "build/setmaker/linux/sdvigayki-make-custom"
 [ -f "$work/src/build/game/customall.bmp" ] || fail "no set in build/game"
 paste_block "cmake --install build --prefix ~/.local"
 paste_block "sudo cmake --install build --prefix /usr/local"

@@ -99,10 +99,17 @@ if(SDV_BUILD_TESTS)
     # CMake keeps its list of the last install in the build folder; nothing else may install meanwhile.
     set_tests_properties(install.DesktopTree PROPERTIES RUN_SERIAL TRUE)
     add_test(NAME build.NoRunpath COMMAND sh ${PROJECT_SOURCE_DIR}/dist/runpath_test.sh ${PROJECT_BINARY_DIR})
+    # What scripts/bootstrap.sh installs for each mode, and the README's Packaging line.
+    add_test(NAME setup.PackageLists COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/setup_test.sh ${PROJECT_SOURCE_DIR})
     if(SDV_TEST_PACKAGE)
         # A build of its own, in Release, from a copy of the tree; it uses SDV_JOBS cores.
         add_test(NAME package.Debian
             COMMAND sh ${PROJECT_SOURCE_DIR}/dist/package_test.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/package)
         set_tests_properties(package.Debian PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 3600 PROCESSORS 2)
+        # The README's commands pasted as written, in a copy of the tree, over a throwaway
+        # layer of the system: the package built and installed, the sets, CMake's installs.
+        add_test(NAME package.ReadmeCommands
+            COMMAND sh ${PROJECT_SOURCE_DIR}/dist/readme_test.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/readme)
+        set_tests_properties(package.ReadmeCommands PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 3600 PROCESSORS 2)
     endif()
 endif()

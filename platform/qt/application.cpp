@@ -24,11 +24,79 @@
 #include <intrin.h>
 #endif
 
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
 namespace platform {
 
 namespace {
 
-Application* g_instance = nullptr;
+// While Qt starts, its messages are held back and given on once it has started. When no
+// platform plugin can start (no display, or one that cannot be reached), Qt's fatal
+// message, which would advise reinstalling the application, and the warnings before it
+// give way to one line of the game's own, and the game ends with exit code 1.
+class StartMessages {
+public:
+    StartMessages()
+    {
+        s_previous = qInstallMessageHandler(&hold);
+    }
+    ~StartMessages()
+    {
+        qInstallMessageHandler(s_previous);
+        std::lock_guard lock(s_mutex);
+        for (const Held& m : s_held) {
+            const QMessageLogContext context(m.file.isEmpty() ? nullptr : m.file.constData(), m.line,
+                                             m.function.isEmpty() ? nullptr : m.function.constData(),
+                                             m.category.constData());
+            s_previous(m.type, context, m.text);
+        }
+        s_held.clear();
+    }
+    StartMessages(const StartMessages&) = delete;
+    StartMessages& operator=(const StartMessages&) = delete;
+
+private:
+    struct Held {
+        QtMsgType type;
+        QByteArray file, function, category;
+        int line;
+        QString text;
+    };
+
+    static void hold(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (type == QtFatalMsg && text.contains(QLatin1String("platform plugin"))) {
+            const QByteArray display = qgetenv("DISPLAY"), wayland = qgetenv("WAYLAND_DISPLAY");
+            if (display.isEmpty() && wayland.isEmpty()) {
+                std::fputs("sdvigayki: игре нужен дисплей (X11 или Wayland), а DISPLAY и WAYLAND_DISPLAY не заданы"
+                           " / the game needs a display (X11 or Wayland), and neither DISPLAY nor WAYLAND_DISPLAY is set\n",
+                           stderr);
+            } else {
+                const QByteArray name = display.isEmpty() ? wayland : display;
+                std::fprintf(stderr,
+                             "sdvigayki: игре нужен дисплей (X11 или Wayland), а к «%s» подключиться не удалось"
+                             " / the game needs a display (X11 or Wayland), and cannot connect to %s\n",
+                             name.constData(), name.constData());
+            }
+            std::fflush(stderr);
+            std::_Exit(1);  // inside Qt's start: nothing is there to end in order
+        }
+        std::lock_guard lock(s_mutex);
+        s_held.push_back({type, context.file, context.function, context.category, context.line, text});
+        if (type == QtFatalMsg) {
+            // Any other fatal message ends the program in Qt's own words.
+            qInstallMessageHandler(s_previous);
+            s_previous(type, context, text);
+        }
+    }
+
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline std::mutex s_mutex;
+    static inline std::vector<Held> s_held;
+};
 
 // The system colours of the classic Windows scheme, which the game's bevels,
 // frames and button faces are drawn in.
@@ -185,56 +253,55 @@ void showStopBox(const std::string& caption, const std::string& text)
 
 class ApplicationImpl {
 public:
+    ApplicationImpl(int& argc, char** argv)
+    {
+        // The game sets its own style, palette and fonts: a desktop's theme plugin
+        // (gtk3 under GNOME) would only cost start-up time and memory.
+        QGuiApplication::setDesktopSettingsAware(false);
+        // The menu bar is part of the window. A desktop's global menu is asked over the
+        // session bus, a round trip that would hold up the first frame.
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+        // Nothing in the game takes typed text, so no input method is loaded: neither Qt's
+        // compose tables nor a desktop's (ibus, fcitx), which is reached over the session bus.
+        // Keys and accelerators come as they are.
+        qputenv("QT_IM_MODULE", QByteArrayLiteral("none"));
+        // It sets QT_PLUGIN_PATH for the while and puts it back as it goes, after the font
+        // thread below has ended: that thread reads the environment, which may not change
+        // under it.
+        detail::QtPluginFolderOnly pluginFolder;
+        std::jthread fontConfiguration = detail::readFontConfiguration();  // the environment is set by now
+        {
+            StartMessages held;
+            qt = std::make_unique<QApplication>(argc, argv);
+        }
+        pluginFolder.applicationMade();
+        // The installed desktop entry's name, by which Wayland shells pair the windows with
+        // the menu entry and its icon (X11 shells go by the window class, the program's name).
+        QGuiApplication::setDesktopFileName(QStringLiteral(SDV_DESKTOP_FILE_NAME));
+        // The main window's closing ends the loop, whatever other windows are open.
+        QApplication::setQuitOnLastWindowClosed(false);
+        if (fontConfiguration.joinable())
+            fontConfiguration.join();  // before anything may ask for a font
+        QApplication::setStyle(new ClassicStyle);
+        QApplication::setPalette(classicPalette());
+        detail::installFaces();
+        QApplication::setFont(detail::localFont(QApplication::font(), Font{"MS Sans Serif", 11}));
+    }
+
     std::unique_ptr<QApplication> qt;
 };
 
+std::unique_ptr<ApplicationImpl, ApplicationImplDeleter> makeApplicationImpl(int& argc, char** argv)
+{
+    return std::unique_ptr<ApplicationImpl, ApplicationImplDeleter>(new ApplicationImpl(argc, argv));
+}
+
+void ApplicationImplDeleter::operator()(ApplicationImpl* impl) const noexcept
+{
+    delete impl;
+}
+
 }  // namespace detail
-
-Application::Application(int& argc, char** argv) : m_impl(std::make_unique<detail::ApplicationImpl>())
-{
-    // The game sets its own style, palette and fonts: a desktop's theme plugin
-    // (gtk3 under GNOME) would only cost start-up time and memory.
-    QGuiApplication::setDesktopSettingsAware(false);
-    // The menu bar is part of the window. A desktop's global menu is asked over the
-    // session bus, a round trip that would hold up the first frame.
-    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
-    // Nothing in the game takes typed text, so no input method is loaded: neither Qt's
-    // compose tables nor a desktop's (ibus, fcitx), which is reached over the session bus.
-    // Keys and accelerators come as they are.
-    qputenv("QT_IM_MODULE", QByteArrayLiteral("none"));
-    // It sets QT_PLUGIN_PATH for the while and puts it back as it goes, after the font
-    // thread below has ended: that thread reads the environment, which may not change
-    // under it.
-    detail::QtPluginFolderOnly pluginFolder;
-    std::jthread fontConfiguration = detail::readFontConfiguration();  // the environment is set by now
-    m_impl->qt = std::make_unique<QApplication>(argc, argv);
-    pluginFolder.applicationMade();
-    // The installed desktop entry's name, by which Wayland shells pair the windows with
-    // the menu entry and its icon (X11 shells go by the window class, the program's name).
-    QGuiApplication::setDesktopFileName(QStringLiteral(SDV_DESKTOP_FILE_NAME));
-    // The main window's closing ends the loop, whatever other windows are open.
-    QApplication::setQuitOnLastWindowClosed(false);
-    if (fontConfiguration.joinable())
-        fontConfiguration.join();  // before anything may ask for a font
-    QApplication::setStyle(new ClassicStyle);
-    QApplication::setPalette(classicPalette());
-    detail::installFaces();
-    QApplication::setFont(detail::localFont(QApplication::font(), Font{"MS Sans Serif", 11}));
-    g_instance = this;
-}
-
-Application::~Application()
-{
-    while (!m_forms.empty())
-        m_forms.pop_back();
-    g_instance = nullptr;
-    m_impl->qt.reset();
-}
-
-Application& Application::instance()
-{
-    return *g_instance;
-}
 
 void Application::setTitle(const std::string& title)
 {

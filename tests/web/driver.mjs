@@ -15,7 +15,7 @@ import readline from 'node:readline';
 import fs from 'node:fs';
 import path from 'node:path';
 import { engineName, launchEngine } from './engines.mjs';
-import { installClock, missingForBrowserTests, reportFromPage, serveSite, siteDir, testSiteDir } from './harness.mjs';
+import { installClock, missingForBrowserTests, reportFromPage, serveSite, siteDir, testSiteDir, waitUntil } from './harness.mjs';
 import { decodePng, pixelAt } from './png.mjs';
 
 const kBox = '[role=dialog][aria-modal=true]';
@@ -76,18 +76,6 @@ async function clickOn(page, selector, options)
 {
     const b = await boxOf(page, selector, options);
     await page.click(b.x + b.width / 2, b.y + b.height / 2);
-}
-
-// Waits until `predicate` (a function run in the page, given `arg`) holds, for at most
-// `ms` milliseconds of real time.
-async function waitUntil(page, predicate, arg, ms = 30000)
-{
-    const until = Date.now() + ms;
-    while (!(await page.evaluate(predicate, arg ?? null))) {
-        if (Date.now() > until)
-            throw new Error(`waited ${ms} ms for ${predicate.toString().slice(0, 100)}`);
-        await new Promise((resolve) => setTimeout(resolve, 10));
-    }
 }
 
 // Records what the page gives its audio graph: every buffer started, by its length in
@@ -193,7 +181,17 @@ class Session {
     {
         this.site.setInit(this.initScript());
         await this.page.goto(this.site.url);
-        await waitUntil(this.page, () => document.body && document.body.dataset.state !== 'loading');
+        const started = () => document.body && document.body.dataset.state !== 'loading';
+        try {
+            await waitUntil(this.page, started, null, 10000);
+        } catch {
+            // The page waits for its storage on its own clock, for 3 s at most; a stopped
+            // clock would wait for ever where the storage is slow to answer (WebKit under load).
+            console.error(`${engine}: the page still loading after 10 s; its clock runs 3 s`);
+            if (!process.env.SDV_REAL_CLOCK)
+                await this.runClock(3000);
+            await waitUntil(this.page, started, null, 20000);
+        }
         await this.settle();
     }
 
@@ -631,6 +629,8 @@ lines.on('line', (line) => {
     });
 });
 lines.on('close', () => {
+    // A browser that does not close in time is left to the exit handlers (engines.mjs).
+    setTimeout(() => process.exit(0), 20000).unref();
     queue.then(() => session.quit()).then(() => {
         if (profile)
             for (const [op, p] of [...profile].sort((a, b) => b[1].ms - a[1].ms))

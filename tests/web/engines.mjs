@@ -258,7 +258,10 @@ async function startXvfb()
         });
         xvfb.once('exit', (code) => reject(new Error(`Xvfb ended (${code}) before it gave a display`)));
     });
-    return { display, close: () => xvfb.kill() };
+    // A driver that ends without closing leaves no X server behind.
+    const orphan = () => xvfb.kill();
+    process.once('exit', orphan);
+    return { display, close: () => { process.off('exit', orphan); xvfb.kill(); } };
 }
 
 // WebKitWebDriver on a port of its own; a device-pixel ratio is GTK's whole-window scale,
@@ -290,7 +293,9 @@ async function startWebKitWebDriver(display, scale)
         }
         await new Promise((r) => setTimeout(r, 50));
     }
-    return { url, close: () => driver.kill() };
+    const orphan = () => driver.kill();
+    process.once('exit', orphan);
+    return { url, close: () => { process.off('exit', orphan); driver.kill(); } };
 }
 
 // Selenium's names of the keys Playwright names.

@@ -268,3 +268,15 @@ export async function launchBrowser({ extraArgs = [] } = {})
         close: () => browser.close(),
     };
 }
+
+// Waits until `predicate` (a function run in the page, given `arg`) holds, for at most
+// `ms` milliseconds of real time.
+export async function waitUntil(page, predicate, arg, ms = 30000)
+{
+    const until = Date.now() + ms;
+    while (!(await page.evaluate(predicate, arg ?? null))) {
+        if (Date.now() > until)
+            throw new Error(`waited ${ms} ms for ${predicate.toString().slice(0, 100)}`);
+        await new Promise((resolve) => setTimeout(resolve, 10));
+    }
+}

@@ -73,6 +73,8 @@ public:
     std::vector<PlayedSound> sounds();
     std::string pageText();  // what the page shows outside the game's windows, too
     std::vector<std::string> foreignRequests();  // to hosts other than 127.0.0.1, refused
+    // A key by its place on the keyboard, with modifiers: "Alt+KeyB" (Alt+И), "Escape".
+    void press(const std::string& chord);
     // A window with a button, a menu item on F1 and a timer made and destroyed
     // (tests/web/page_hooks.cpp): the program's handlers held before, with it and after.
     std::vector<int> handlersAroundAPassingWindow();

@@ -62,6 +62,10 @@ const kTestPath = '/__sdv/';
 // names gets those bytes, wherever the site keeps them. hide(name) answers a file's
 // name with 404 from then on, as if the site lacked it.
 //
+// Faults for the loading tests, each by a file's name: drop(name) closes the connection
+// without an answer, cut(name) sends the full length in its header and half the bytes,
+// slow(name) sends the file in small pieces a few milliseconds apart.
+//
 // setInit(text) gives the script every page from it runs before its own: the server puts
 // it first in the page's head, so that each engine runs it the same way (Chromium's,
 // Firefox's and WebKit's automation have no init script in common). What the page
@@ -72,6 +76,7 @@ export async function serveSite(root = siteDir(), { files = new Map() } = {})
 {
     const rootReal = fs.realpathSync(root);
     const hidden = new Set();
+    const faults = new Map();  // name → 'drop' | 'cut' | 'slow'
     const reports = [];
     let init = '';
     const server = http.createServer((request, response) => {
@@ -114,13 +119,39 @@ export async function serveSite(root = siteDir(), { files = new Map() } = {})
         }
         if (name === 'index.html' && init)
             data = Buffer.from(data.toString('utf8').replace(/<head>/i, `<head>\n<script src="${kTestPath}init.js"></script>`));
+        const fault = faults.get(name);
+        if (fault === 'drop') {
+            request.socket.destroy();
+            return;
+        }
         response.writeHead(200, {
             'Content-Type': kTypes[path.extname(file).toLowerCase()] || 'application/octet-stream',
             'Content-Length': data.length,
             'Cache-Control': 'no-store',
             'Content-Security-Policy': "default-src 'self' data: blob: 'unsafe-inline' 'unsafe-eval' 'wasm-unsafe-eval'",
         });
-        response.end(request.method === 'HEAD' ? undefined : data);
+        if (request.method === 'HEAD') {
+            response.end();
+        } else if (fault === 'cut') {
+            response.write(data.subarray(0, data.length >> 1), () => request.socket.destroy());
+        } else if (fault === 'slow') {
+            const piece = Math.max(1024, Math.ceil(data.length / 40));
+            let at = 0;
+            const next = () => {
+                if (response.destroyed)
+                    return;
+                if (at >= data.length) {
+                    response.end();
+                    return;
+                }
+                response.write(data.subarray(at, at + piece));
+                at += piece;
+                setTimeout(next, 15);
+            };
+            next();
+        } else {
+            response.end(data);
+        }
     });
     await new Promise((resolve, reject) => {
         server.once('error', reject);
@@ -131,6 +162,9 @@ export async function serveSite(root = siteDir(), { files = new Map() } = {})
         url: `http://127.0.0.1:${port}/`,
         hide: (name) => hidden.add(name),
         show: (name) => hidden.delete(name),
+        drop: (name) => faults.set(name, 'drop'),
+        cut: (name) => faults.set(name, 'cut'),
+        slow: (name) => faults.set(name, 'slow'),
         setInit: (text) => { init = text; },
         reports,
         close: () => new Promise((resolve) => {
@@ -153,7 +187,8 @@ export function reportFromPage()
         }
     };
     window.__sdvReport = send;
-    addEventListener('error', (e) => send('error', e.message || e.error), true);
+    addEventListener('error', (e) => send('error', e.message || e.error
+        || `not loaded: ${e.target && (e.target.src || e.target.href || e.target.tagName)}`), true);
     addEventListener('unhandledrejection', (e) => send('error', (e.reason && e.reason.message) || e.reason));
     document.addEventListener('securitypolicyviolation', (e) => {
         if (!/^(https?:\/\/127\.0\.0\.1[:/]|data:|blob:|inline|eval|wasm-eval)/.test(e.blockedURI || 'inline'))

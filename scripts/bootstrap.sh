@@ -42,9 +42,10 @@ packages=(
     # and TIFF through them.
     libjpeg62-turbo libpng16-16 libtiff6
     # The browser build: the compiler, and the tools that make the page's fonts from fonts-wine;
-    # its tests: Chromium, which they drive headless through playwright-core (Node and npm
-    # come with the machine).
-    emscripten python3-fonttools chromium nodejs
+    # its tests: Chromium (through playwright-core), Firefox (through puppeteer-core over
+    # WebDriver BiDi) and WebKitGTK's MiniBrowser (through selenium-webdriver and
+    # WebKitWebDriver, under Xvfb); Node and npm come with the machine.
+    emscripten python3-fonttools chromium firefox-esr webkit2gtk-driver nodejs
 )
 
 install_missing() {
@@ -76,12 +77,13 @@ run_tests() {
     ctest --test-dir "$1" --output-on-failure -j "$jobs" --timeout 300
 }
 
-# playwright-core as its lock file pins it, without the browser it would download: the
-# tests drive Debian's chromium.
+# playwright-core, puppeteer-core and selenium-webdriver as the lock file pins them, without
+# any browser or driver they could download: the tests drive Debian's chromium, firefox-esr
+# and WebKitWebDriver, each given by its path.
 install_web_test_tools() {
     # A Node whose package lacks npm (Debian's own) gets Debian's npm beside it.
     command -v npm >/dev/null 2>&1 || install_missing npm
-    PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --prefix "$here/tests/web" --no-audit --no-fund --loglevel=error
+    PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 PUPPETEER_SKIP_DOWNLOAD=1 npm ci --prefix "$here/tests/web" --no-audit --no-fund --loglevel=error
 }
 
 # The core's and the file formats' tests compiled to WebAssembly, run under Node.

@@ -69,9 +69,9 @@ function(sdv_web_site target)
     # The web app's icons, the 16-pixel icon image enlarged pixel for pixel.
     set(icons ${SDV_SITE_DIR}/icon-192.png ${SDV_SITE_DIR}/icon-512.png)
     add_custom_command(OUTPUT ${icons}
-        COMMAND ${SDV_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/tools/make_web_icons.py
+        COMMAND ${SDV_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/generators/make_web_icons.py
                 ${PROJECT_SOURCE_DIR}/assets/icon16.bmp ${PROJECT_SOURCE_DIR}/assets/icon16_mask.bmp ${SDV_SITE_DIR}
-        DEPENDS ${PROJECT_SOURCE_DIR}/tools/make_web_icons.py ${PROJECT_SOURCE_DIR}/assets/icon16.bmp
+        DEPENDS ${PROJECT_SOURCE_DIR}/generators/make_web_icons.py ${PROJECT_SOURCE_DIR}/assets/icon16.bmp
                 ${PROJECT_SOURCE_DIR}/assets/icon16_mask.bmp
         COMMENT "Drawing the web app's icons"
         VERBATIM)
@@ -83,9 +83,9 @@ function(sdv_web_site target)
     # their content. Written again whenever one of them changes, the program among them.
     set(site_files ${copied} $<TARGET_FILE:${target}> ${SDV_SITE_DIR}/${target}.wasm ${SDV_SITE_DIR}/${target}.data)
     add_custom_command(OUTPUT ${SDV_SITE_DIR}/sw.js
-        COMMAND ${SDV_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/tools/make_service_worker.py
+        COMMAND ${SDV_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/generators/make_service_worker.py
                 ${PROJECT_SOURCE_DIR}/platform/web/site/sw.js ${SDV_SITE_DIR}
-        DEPENDS ${PROJECT_SOURCE_DIR}/tools/make_service_worker.py ${PROJECT_SOURCE_DIR}/platform/web/site/sw.js
+        DEPENDS ${PROJECT_SOURCE_DIR}/generators/make_service_worker.py ${PROJECT_SOURCE_DIR}/platform/web/site/sw.js
                 ${target} ${site_files}
         COMMENT "Writing the service worker over the site's files"
         VERBATIM)

@@ -1,5 +1,5 @@
 // Keeps the site's files for play without the network. The build writes the two lines
-// below (tools/make_service_worker.py): the files, and a name made from their content,
+// below (generators/make_service_worker.py): the files, and a name made from their content,
 // so that every build has a cache of its own. The page's requests go to the network
 // first and are answered from the cache when it does not answer; a new build's worker
 // takes over at once and removes every older cache of the game.

@@ -5,7 +5,7 @@ made from their content.
     make_service_worker.py TEMPLATE.js SITE_DIR
 
 writes SITE_DIR/sw.js from the template, whose lines `const FILES = [];` and
-`const CACHE = '…';` become every file of SITE_DIR but sw.js, and `sdvigayki-` followed
+`const CACHE = '…';` become every file of SITE_DIR (and its folders) but sw.js, and `sdvigayki-` followed
 by the first 16 hex digits of a SHA-256 over their names and bytes: a build that changes
 any file has a cache of another name.
 """
@@ -21,8 +21,9 @@ def main(argv):
         print(__doc__.strip(), file=sys.stderr)
         return 2
     template, site = argv[1], argv[2]
-    names = sorted(n for n in os.listdir(site)
-                   if n != 'sw.js' and not n.endswith('.tmp') and os.path.isfile(os.path.join(site, n)))
+    names = sorted(os.path.relpath(os.path.join(folder, n), site).replace(os.sep, '/')
+                   for folder, _, files in os.walk(site) for n in files
+                   if not n.endswith('.tmp') and os.path.join(folder, n) != os.path.join(site, 'sw.js'))
     digest = hashlib.sha256()
     for name in names:
         with open(os.path.join(site, name), 'rb') as f:

@@ -126,6 +126,16 @@ async function playHandDeal(page)
 }
 
 const cacheNames = (page) => page.evaluate(() => caches.keys());
+
+async function until(condition)
+{
+    for (let i = 0; i < 200; ++i) {
+        if (await condition())
+            return;
+        await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    throw new Error(`not so after 10 s: ${condition}`);
+}
 const workerCache = () => /^const CACHE = '([^']+)';$/m.exec(fs.readFileSync(path.join(copy, 'sw.js'), 'utf8'))[1];
 
 test('played without the network once loaded, then a new build replaces the old one, the own set kept', async () => {
@@ -159,14 +169,16 @@ test('played without the network once loaded, then a new build replaces the old 
 
         site.down(false);
         await context.setOffline(false);
-        fs.appendFileSync(path.join(copy, 'style.css'), '\n#outside { outline-color: #010203; }\n');
+        const index = path.join(copy, 'index.html');
+        fs.writeFileSync(index, fs.readFileSync(index, 'utf8').replace('<head>', '<head>\n<meta name="sdv-build" content="2">'));
         execFileSync('python3', [path.join(sourceDir, 'generators/make_service_worker.py'), path.join(sourceDir, 'platform/web/site/sw.js'), copy]);
         const second = workerCache();
         assert.notEqual(second, first);
         await page.reload();
         await start(page);
-        assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('outside')).outlineColor), 'rgb(1, 2, 3)');
-        await page.waitForFunction((name) => caches.keys().then((k) => k.length === 1 && k[0] === name), second);
+        assert.equal(await page.locator('meta[name=sdv-build]').count(), 1, 'the new build');
+        // The new build's worker takes over in the background; the old cache goes.
+        await until(async () => JSON.stringify(await cacheNames(page)) === JSON.stringify([second]));
         // The set is still the player's: "Пользователя" deals without a report.
         const item = (name, text) => page.locator(`${main} [data-name=${name}] label.radio`).filter({ hasText: text });
         await item('rgtype', 'Графические').click();
@@ -178,7 +190,7 @@ test('played without the network once loaded, then a new build replaces the old 
         await context.setOffline(true);
         await page.reload();
         await start(page);
-        assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('outside')).outlineColor), 'rgb(1, 2, 3)');
+        assert.equal(await page.locator('meta[name=sdv-build]').count(), 1, 'the new build, offline');
     } finally {
         site.down(false);
         await context.close();

@@ -198,7 +198,9 @@ fs.rmSync(floors, { recursive: true, force: true });
 
 let raw = 0;
 let packed = 0;
-for (const name of fs.readdirSync(site)) {
+for (const name of fs.readdirSync(site, { recursive: true })) {
+    if (!fs.statSync(path.join(site, name)).isFile())
+        continue;
     const data = fs.readFileSync(path.join(site, name));
     raw += data.length;
     packed += zlib.gzipSync(data, { level: 9 }).length;

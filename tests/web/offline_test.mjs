@@ -103,6 +103,13 @@ test('the manifest names the game, opens it standalone in the page\'s colours, w
     }
 });
 
+test('the page asks for every module of its script at once, from its head', () => {
+    const html = fs.readFileSync(path.join(copy, 'index.html'), 'utf8');
+    const asked = [...html.matchAll(/<link rel="modulepreload" href="([^"]+)">/g)].map((m) => m[1]);
+    const modules = ['page.js', ...fs.readdirSync(path.join(copy, 'page')).filter((n) => n.endsWith('.js')).map((n) => `page/${n}`)];
+    assert.deepEqual(asked.sort(), modules.sort());
+});
+
 const main = '[data-form=Form1]';
 
 async function start(page, { clock = true } = {})

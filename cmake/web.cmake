@@ -30,7 +30,10 @@ endif()
 # The game as sdvigayki.js and .wasm in the site folder, beside the page written here
 # (emscripten's own page is not used), the data package and the fonts.
 function(sdv_web_site target)
-    set(site_sources index.html style.css page.js)
+    # The page's script is ES modules, page.js and those in page/, each copied as it is.
+    file(GLOB page_modules RELATIVE ${PROJECT_SOURCE_DIR}/platform/web/site CONFIGURE_DEPENDS
+         ${PROJECT_SOURCE_DIR}/platform/web/site/page/*.js)
+    set(site_sources index.html style.css page.js ${page_modules})
     set(preload)
     set(data_paths)
     foreach(file IN LISTS SDV_WEB_DATA)

@@ -106,6 +106,7 @@ TTimer::TTimer(int intervalMs) : m_impl(std::make_unique<detail::TimerImpl>())
 TTimer::~TTimer()
 {
     sdv_js_timer(m_impl->element, 0, -1, false);
+    detail::removeHandler(m_impl->handler);
 }
 
 bool TTimer::enabled() const

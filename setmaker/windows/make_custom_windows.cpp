@@ -2,8 +2,8 @@
 // alone (the Start menu's "Свой рисунок") it asks for a picture in the system's file
 // dialog, or takes the picture dropped on it, writes the set into the game's folder and
 // says in a message box what it did; from a console it is the Linux command.
-#include "tools/custom_set.h"
-#include "tools/windows/wic.h"
+#include "setmaker/custom_set.h"
+#include "setmaker/windows/wic.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -149,6 +149,9 @@ std::vector<std::string> arguments()
 
 }  // namespace
 
+// Before this runs, the DLL search order is the system's folder alone
+// (platform/win32/system_dlls_only.cpp): the file dialog and the picture decoders, which
+// COM loads below on the first use of each, never come from the program's folder.
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);

@@ -1,7 +1,7 @@
 // sdvigayki-make-custom.exe as a player and a console use it: its refusals with their exit
 // codes and texts, the sets it makes beside those of Linux, and the file dialog's way.
-#include "tools/picture_square.h"
-#include "tools/test_pattern.h"
+#include "setmaker/picture_square.h"
+#include "setmaker/test_pattern.h"
 
 #include <gtest/gtest.h>
 #include <wincodec.h>
@@ -179,7 +179,7 @@ TEST_F(SetMaker, RefusesAndMakesAsOnLinux)
         {"set already there", quoted(dir / "pattern.png") + L" " + quoted(dir / "taken"), 5, "custom15.bmp is already in"},
         // Under Wine as root every folder can be written; a file stands for one that cannot.
         {"folder is a file", quoted(dir / "pattern.png") + L" " + quoted(dir / "file"), 6, "is not a folder"},
-        {"missing folder", quoted(dir / "pattern.png") + L" " + quoted(dir / "nowhere"), 6, "does not exist"},
+        {"missing folder and parent", quoted(dir / "pattern.png") + L" " + quoted(dir / "no" / "where"), 6, "does not exist"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

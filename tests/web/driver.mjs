@@ -554,14 +554,15 @@ class Session {
                     return `${bytes.length}:${h.toString(16)}`;
                 }).join(' ');
             }) };
-        case 'failWritingOnto':  // the page's file system refuses to put a file by this name in place
+        case 'failWritingOnto':  // the page's file system refuses once to put a file by this name in place
             await p.evaluate((name) => {
                 const fs = window.Module.FS;
                 const rename = fs.rename;
                 fs.rename = (from, to) => {
-                    if (to === '/' + name)
-                        throw new fs.ErrnoError(5);
-                    return rename.call(fs, from, to);
+                    if (to !== '/' + name)
+                        return rename.call(fs, from, to);
+                    fs.rename = rename;
+                    throw new fs.ErrnoError(5);
                 };
             }, r.name);
             return {};

@@ -144,7 +144,7 @@ TEST_F(OwnSet, AWriteThatFailsAtTheEighthFileLeavesTheEarlierSetWhole)
     page().choosePhoto(5);
     const WebDriver::CustomSet failed = page().customSet("записано");
     EXPECT_TRUE(failed.refused);
-    EXPECT_NE(failed.status.find("не удаётся записать набор"), std::string::npos) << failed.status;
+    EXPECT_EQ(failed.status.rfind("Не удаётся записать набор: /custom8.bmp: ", 0), 0u) << failed.status;
     EXPECT_EQ(page().customSetFiles(), first);
 }
 

@@ -2,13 +2,13 @@
 // it; the program (platform/web/custom_set.cpp) makes the set from its centred square.
 // The set's files live in the page's file system, where the game reads them by name,
 // and in this browser's store, from where they are put back at each start.
-import { hold, idle, page, release, whenChanged } from './state.js';
+import { hold, idle, page, ready, release, whenChanged } from './state.js';
 import { storeFiles } from './storage.js';
 
 export const SET_NAMES = [];
 for (let k = 1; k <= 15; ++k) SET_NAMES.push('custom' + k + '.bmp');
 SET_NAMES.push('customall.bmp');
-const DECODE_LIMIT = 1 << 30; // bytes a decoded picture may take
+const DECODE_LIMIT = 1 << 30; // bytes a decoded picture may take (the set maker's limit, which it checks)
 const WORKING_SIDE = 4096; // the square is handed over at most this large
 
 function jpegSize(bytes, v) {
@@ -48,14 +48,26 @@ function cutShort(format, bytes) {
   return false;
 }
 
+// The set maker's reasons for refusing a picture, word for word as the desktop's
+// (setmaker/picture.cpp); what the browser reads stands for what the command reads.
+const refusals = {
+  tooLarge: (name, width, height) =>
+    'рисунок «' + name + '» размером ' + width + ' × ' + height + ' пикселей слишком велик: на его чтение нужно ' +
+    Math.ceil((width * height * 4) / 1048576) + ' МиБ памяти, а эта команда берёт не больше ' +
+    (DECODE_LIMIT >> 20) + ' МиБ',
+  incomplete: (name) => 'рисунок «' + name + '» обрезан: файл кончается раньше рисунка',
+  damaged: (name, reason) => 'рисунок «' + name + '» повреждён: его данные не читаются (' + reason + ')',
+  notAPicture: (name) => '«' + name + '» — не рисунок в формате, который читает браузер (JPEG, PNG, GIF, BMP, WebP …)',
+  tooSmall: (name, width, height) =>
+    'рисунок «' + name + '» размером ' + width + ' × ' + height + ' пикселей; нужно не меньше 16 × 16',
+};
+
 // Why the header alone refuses the picture, or "".
 function headerRefusal(name, header, bytes) {
   if (!header) return '';
   if (header.width && header.height && header.width * header.height * 4 > DECODE_LIMIT)
-    return 'рисунок «' + name + '» размером ' + header.width + ' × ' + header.height + ' пикселей слишком велик: ' +
-      'на его чтение нужно ' + Math.ceil((header.width * header.height * 4) / 1048576) +
-      ' МиБ памяти, а эта команда берёт не больше ' + (DECODE_LIMIT >> 20) + ' МиБ';
-  if (cutShort(header.format, bytes)) return 'рисунок «' + name + '» обрезан: файл кончается раньше рисунка';
+    return refusals.tooLarge(name, header.width, header.height);
+  if (cutShort(header.format, bytes)) return refusals.incomplete(name);
   return '';
 }
 
@@ -64,8 +76,8 @@ async function decode(name, bytes, header) {
   try {
     return { picture: await createImageBitmap(new Blob([bytes]), { imageOrientation: 'from-image' }) };
   } catch (e) {
-    if (!header) return { refusal: '«' + name + '» — не рисунок в формате, который читает браузер (JPEG, PNG, GIF, BMP, WebP …)' };
-    return { refusal: 'рисунок «' + name + '» повреждён: его данные не читаются (' + (e && e.message ? e.message : e) + ')' };
+    if (!header) return { refusal: refusals.notAPicture(name) };
+    return { refusal: refusals.damaged(name, e && e.message ? e.message : e) };
   }
 }
 
@@ -146,6 +158,12 @@ async function readBytes(file, work) {
   }
 }
 
+// Waits until the program has started.
+async function started(work) {
+  while (!ready() && !work.cancelled) await Promise.race([whenChanged(), work.stopped]);
+  return !work.cancelled;
+}
+
 // Waits until the program takes input: no box up, no handler running. Says so while a
 // box holds it. Returns false when cancelled meanwhile.
 async function gate(work, status) {
@@ -209,13 +227,14 @@ async function writeSet(picture, work, status) {
     release();
   }
   if (result === null) return CANCELLED;
-  if (result !== 0) return 'не удаётся записать набор; ничего не записано';
+  if (result !== 0) return Module.ccall('sdv_custom_text', 'string', [], []);
   return keep();
 }
 
 // Makes the set from the chosen file; returns "" or the refusal.
 export async function makeCustomSet(file, work, status) {
   const name = file.name;
+  if (!(await started(work))) return CANCELLED;
   const bytes = await readBytes(file, work);
   if (!bytes) return CANCELLED;
   const header = headerSize(bytes);
@@ -228,7 +247,7 @@ export async function makeCustomSet(file, work, status) {
     return CANCELLED;
   }
   if (picture.width < 16 || picture.height < 16)
-    return 'рисунок «' + name + '» размером ' + picture.width + ' × ' + picture.height + ' пикселей; нужно не меньше 16 × 16';
+    return refusals.tooSmall(name, picture.width, picture.height);
   return writeSet(picture, work, status);
 }
 

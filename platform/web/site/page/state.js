@@ -31,6 +31,11 @@ export function mayEnter() {
   return page.running && idle();
 }
 
+// The program has started: its calls can be made (the set maker's, say).
+export function ready() {
+  return typeof Module !== 'undefined' && !!Module.calledRun;
+}
+
 // No handler runs or waits on a box, and no box is up.
 export function idle() {
   return !page.busy && page.modal === 0;

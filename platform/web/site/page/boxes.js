@@ -5,6 +5,7 @@ import { isLetter, plain, setMnemonicText } from './text.js';
 import { boxIcon } from './pictures.js';
 import { activate, captionBar, centre } from './windows.js';
 import { closeMenu } from './menus.js';
+import { missingOwnPiece, pointAtCustomSet } from './custom_set.js';
 
 const KINDS = {
   confirm: {
@@ -95,6 +96,7 @@ SDV.messageBox = function (kindName, caption, text) {
       if (previousFocus && previousFocus.focus && previousFocus.offsetParent !== null)
         previousFocus.focus({ preventScroll: true });
       resolve(answer);
+      if (missingOwnPiece(text)) pointAtCustomSet();
       changed();
     };
     captionBar(win, caption, [['close', 'Закрыть', () => finish(kind.closed)]]);

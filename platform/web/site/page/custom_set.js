@@ -257,7 +257,21 @@ const customStatus = document.getElementById('custom-status');
 const customProgress = document.getElementById('custom-progress');
 const customCancel = document.getElementById('custom-cancel');
 
+// Whether a report of the game's is that of a piece of the player's set it cannot open,
+// as when "Пользователя" is chosen before any set was made.
+export function missingOwnPiece(text) {
+  return /\bcustom(\d+|all)\.bmp\b/i.test(text);
+}
+
+// Points at the button that makes the set: marked, and the line beside it says so.
+export function pointAtCustomSet() {
+  customButton.dataset.attention = '';
+  delete customStatus.dataset.refused;
+  customStatus.textContent = 'Своего рисунка ещё нет: его делает кнопка «Свой рисунок…».';
+}
+
 customButton.addEventListener('click', () => {
+  delete customButton.dataset.attention;
   if (page.modal > 0) return;
   customFile.value = '';
   customFile.click();

@@ -132,6 +132,7 @@ TEST_F(OwnSet, WorkTakingLongerThanHalfASecondShowsItsBarAndCancelLeavesTheSet)
     page().cancelCustomSet();
     const WebDriver::CustomSet cancelled = page().customSet("прежний");
     EXPECT_FALSE(cancelled.progress);
+    EXPECT_EQ(d->focus(), "Confirm.Yes") << "the box that is still up has its keys again";
     answer();
     EXPECT_EQ(page().customSetFiles(), first);
 }

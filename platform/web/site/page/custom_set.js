@@ -109,6 +109,9 @@ class Work {
     this.onCancel = () => {
       this.cancelled = true;
       this.stop();
+      // A box still up gets its keys back.
+      const box = [...document.querySelectorAll('.modal-overlay .push.default')].at(-1);
+      if (box) box.focus({ preventScroll: true });
     };
     cancel.addEventListener('click', this.onCancel);
     this.timer = setTimeout(() => {

@@ -47,8 +47,8 @@ group unit-tests "to build the tests: GoogleTest" \
     googletest libgtest-dev
 group window-tests "to test the windows: an X server of their own, xdotool and xprop, the desktop entry's validators" \
     xvfb xdotool x11-utils desktop-file-utils appstream
-group package "to build and check the Debian package" \
-    dpkg-dev debhelper lintian
+group package "to build and check the Debian package, and install it with what it recommends" \
+    dpkg-dev debhelper lintian build-essential qt6-image-formats-plugins
 group windows "to cross-build for Windows: MinGW-w64, NSIS, Python for the packages' pictures" \
     g++-mingw-w64-x86-64 nsis python3
 # Wine's display driver loads the X libraries, its image decoders libjpeg, libpng and

@@ -281,7 +281,8 @@ std::string helpText()
         "200 × 200 and cut into sixteen 50 × 50 pieces, numbered row by row; the\n"
         "first fifteen are written as custom1.bmp ... custom15.bmp, and the whole\n"
         "picture, halved to 100 × 100, as customall.bmp (24-bit BMP). They go into\n"
-        "FOLDER, or by default into your game folder, where the game is started:\n";
+        "FOLDER (made when missing, if the folder above it is there), or by default\n"
+        "into your game folder, where the game is started:\n";
     text += system.gameFolderEnglish;
     text += "The set is written as a whole or not at all. ";
     text += system.memoryEnglish;
@@ -303,8 +304,9 @@ std::string helpText()
         "Квадрат из середины рисунка уменьшается до 200 × 200\n"
         "и режется на шестнадцать частей 50 × 50, по строкам; первые пятнадцать\n"
         "записываются в custom1.bmp ... custom15.bmp, а весь рисунок, уменьшенный\n"
-        "вдвое до 100 × 100, — в customall.bmp (BMP, 24 бита). Файлы пишутся в ПАПКУ,\n"
-        "а без неё — в вашу папку игры, в которой игра запускается:\n";
+        "вдвое до 100 × 100, — в customall.bmp (BMP, 24 бита). Файлы пишутся в ПАПКУ\n"
+        "(она создаётся, если её нет, а папка над ней есть), а без неё — в вашу папку\n"
+        "игры, в которой игра запускается:\n";
     text += system.gameFolderRussian;
     text += "Набор записывается целиком или не записывается вовсе. ";
     text += system.memoryRussian;
@@ -351,6 +353,33 @@ std::string makeGameFolder()
     return folder;
 }
 
+// A folder named on the command line, made when it is missing and its parent is there: the
+// folder for every player of the machine is made with their first set. One whose parent is
+// missing too is more likely mistyped, and is refused as missing.
+std::string makeFolder(const std::string& folder)
+{
+    std::error_code error;
+    const fs::path path = pathOf(folder);
+    if (fs::exists(fs::symlink_status(path, error)))
+        return folder;
+    fs::path absolute = fs::absolute(path, error).lexically_normal();
+    if (!absolute.has_filename())
+        absolute = absolute.parent_path();
+    if (!fs::is_directory(absolute.parent_path(), error))
+        return folder;
+    fs::create_directory(path, error);
+    if (error) {
+        const std::string reason = error.message();
+        const bool denied = error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
+        throw SetError(Exit::CannotWrite,
+                       "cannot make the folder " + quoted(folder) + ": " + reason +
+                           (denied ? "; a folder for every player is made as root (sudo) or an administrator" : ""),
+                       "не удаётся создать папку " + guillemets(folder) + ": " + reason +
+                           (denied ? "; папку для всех игроков создают от имени root (sudo) или администратора" : ""));
+    }
+    return folder;
+}
+
 SetError tooSmall(const std::string& fileName, int width, int height)
 {
     const std::string text = sizeText(width, height);
@@ -372,7 +401,7 @@ std::string makeSet(const std::string& picture, const std::string& folder, bool 
     const std::unique_ptr<Picture> opened = openPicture(picture);
     if (opened->width() < kMinimumSide || opened->height() < kMinimumSide)
         throw tooSmall(picture, opened->width(), opened->height());
-    const std::string target = folder.empty() ? makeGameFolder() : folder;
+    const std::string target = folder.empty() ? makeGameFolder() : makeFolder(folder);
     checkFolder(target, force, ops);
     struct Ending {
         Progress* progress;

@@ -489,7 +489,7 @@ TEST_F(CustomSetFolder, RefusesAndFailsWithoutTouchingTheFolder)
         {"PNG larger than its data", {dir.filePath("huge.png"), folder}, nullptr, false, Exit::Incomplete, "huge.png\" is damaged"},
         {"too large to decode", {dir.filePath("huge.jpg"), folder}, nullptr, false, Exit::TooLarge, "is 30000 × 20000 pixels, too large to decode"},
         {"too narrow", {dir.filePath("narrow.png"), folder}, nullptr, false, Exit::TooSmall, "15 × 40"},
-        {"missing folder", {picture, dir.filePath("nowhere")}, nullptr, false, Exit::CannotWrite, "does not exist"},
+        {"missing folder and parent", {picture, dir.filePath("no/where")}, nullptr, false, Exit::CannotWrite, "does not exist"},
         {"folder is a file", {picture, dir.filePath("file")}, nullptr, false, Exit::CannotWrite, "is not a folder"},
         {"preview there", {picture, folder}, "customall.bmp", false, Exit::SetExists, "customall.bmp is already in"},
         {"one piece there", {picture, folder}, "custom15.bmp", false, Exit::SetExists, "custom15.bmp is already in"},
@@ -512,6 +512,17 @@ TEST_F(CustomSetFolder, RefusesAndFailsWithoutTouchingTheFolder)
         EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.message))) << run.err.toStdString();
         EXPECT_TRUE(run.out.isEmpty());
         EXPECT_EQ(contentsOf(folder), before);
+    }
+}
+
+// The folder for every player, say, at its first set; only the last level is made.
+TEST_F(CustomSetFolder, MakesAMissingFolderWhoseParentIsThere)
+{
+    for (const QString& name : {dir.filePath("every-player"), dir.filePath("with-slash") + "/"}) {
+        SCOPED_TRACE(name.toStdString());
+        const Outcome run = makeCustom({picture, name});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(contentsOf(name).size(), 16);
     }
 }
 

@@ -267,6 +267,9 @@ std::vector<std::string> arguments()
 
 }  // namespace
 
+// Before this runs, the DLL search order is the system's folder alone
+// (platform/win32/system_dlls_only.cpp): the file dialog and the picture decoders, which
+// COM loads below on the first use of each, never come from the program's folder.
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);

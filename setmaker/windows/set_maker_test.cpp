@@ -185,7 +185,7 @@ TEST_F(SetMaker, RefusesAndMakesAsOnLinux)
         {"set already there", quoted(dir / "pattern.png") + L" " + quoted(dir / "taken"), 5, "custom15.bmp is already in"},
         // Under Wine as root every folder can be written; a file stands for one that cannot.
         {"folder is a file", quoted(dir / "pattern.png") + L" " + quoted(dir / "file"), 6, "is not a folder"},
-        {"missing folder", quoted(dir / "pattern.png") + L" " + quoted(dir / "nowhere"), 6, "does not exist"},
+        {"missing folder and parent", quoted(dir / "pattern.png") + L" " + quoted(dir / "no" / "where"), 6, "does not exist"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -16,7 +16,7 @@ set(SDV_SITE_DIR ${PROJECT_BINARY_DIR}/site)
 
 # What the page's script calls in the program: the event entry, the custom set's steps and
 # the memory they are handed in. A test build of the page adds its hooks to these.
-set(SDV_WEB_EXPORTS _main,_sdv_fire,_sdv_custom_begin,_sdv_custom_rows,_sdv_custom_finish,_malloc,_free)
+set(SDV_WEB_EXPORTS _main,_sdv_fire,_sdv_custom_begin,_sdv_custom_rows,_sdv_custom_cancel,_sdv_custom_finish,_sdv_custom_text,_malloc,_free)
 
 # The page's classic face: web fonts drawn from the bitmap strikes of fonts-wine's
 # MS Sans Serif, one square per pixel (generators/make_webfont.py).

@@ -29,7 +29,10 @@ function control(page, form, name)
 {
     if (!name)
         return formOf(page, form);
-    return page.locator(`[data-form="${form}"] [data-name="${name}"]`).first();
+    // "Group#1": the radio group's second item.
+    const [group, item] = name.split('#');
+    const named = page.locator(`[data-form="${form}"] [data-name="${group}"]`).first();
+    return item === undefined ? named : named.locator('label.radio').nth(Number(item));
 }
 
 function clientOf(page, form)
@@ -100,6 +103,28 @@ async function placeOf(page, form, name)
             }
         return { left, top, width: px(e.style.width), height: px(e.style.height) };
     });
+}
+
+// A 300 × 200 PNG whose centred square is a 4 × 4 grid of cells, each a colour of its
+// own that `shift` changes, and which the player chooses as the own set's photo.
+async function choosePhoto(page, shift)
+{
+    const bytes = await page.evaluate(async (s) => {
+        const canvas = document.createElement('canvas');
+        canvas.width = 300;
+        canvas.height = 200;
+        const g = canvas.getContext('2d');
+        g.fillStyle = 'rgb(128,128,128)';
+        g.fillRect(0, 0, 300, 200);
+        for (let k = 1; k <= 16; ++k) {
+            const v = (k + s) % 16;
+            g.fillStyle = `rgb(${40 + (v % 4) * 60},${40 + Math.floor(v / 4) * 60},${v % 2 ? 220 : 30})`;
+            g.fillRect(50 + ((k - 1) % 4) * 50, Math.floor((k - 1) / 4) * 50, 50, 50);
+        }
+        const blob = await new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
+        return [...new Uint8Array(await blob.arrayBuffer())];
+    }, shift);
+    await page.locator('#custom-file').setInputFiles({ name: 'photo.png', mimeType: 'image/png', buffer: Buffer.from(bytes) });
 }
 
 function rect(box)
@@ -491,6 +516,62 @@ class Session {
             this.answer = { kind: r.answer, button: r.button || '' };
             return {};
 
+        // The contract rows' probe (tests/web/web_probe.cpp): the test page's fixtures.
+        case 'fixture':
+            if (!(await this.call('sdv_test_fixture', r.name)))
+                throw new Error(`no fixture ${r.name}`);
+            return acted();
+        case 'act': {
+            // Started, then the boxes it opens answered, then its answer awaited.
+            await p.evaluate((step) => {
+                window.__sdvActed = window.Module.ccall('sdv_test_act', 'string', ['string'], [step], { async: true });
+            }, r.step);
+            const boxes = await this.settle();
+            return { value: await p.evaluate(() => window.__sdvActed), boxes };
+        }
+        case 'count':
+            return { value: await this.call('sdv_test_count', r.name) };
+        case 'focusOn':
+            await control(p, form, r.name).evaluate((e) => (e.querySelector('input') ?? e).focus());
+            return acted();
+        case 'pressLosingCapture': {
+            // The press, a window of the page's taking the pointer's capture and going, the release.
+            const client = await clientOf(p, form).boundingBox();
+            const at = await placeOf(p, form, r.name);
+            const x = client.x + at.left + at.width / 2;
+            const y = client.y + at.top + at.height / 2;
+            await p.mouse.move(x, y);
+            await p.mouse.down();
+            await p.evaluate(() => {
+                const thief = document.createElement('div');
+                thief.style.cssText = 'position:fixed;left:0;top:0;width:10px;height:10px';
+                thief.tabIndex = -1;
+                document.body.append(thief);
+                thief.focus();
+                thief.remove();
+            });
+            await p.mouse.up();
+            return acted();
+        }
+        case 'pixels': {
+            const client = await clientOf(p, form).boundingBox();
+            const at = r.name ? await placeOf(p, form, r.name) : { left: 0, top: 0, width: Math.round(client.width), height: Math.round(client.height) };
+            const ratio = await p.evaluate(() => window.devicePixelRatio);
+            if (ratio !== r.scale)
+                return { value: [] };
+            const shot = await p.screenshot({ clip: { x: client.x + at.left, y: client.y + at.top, width: at.width, height: at.height }, scale: 'device' });
+            return { value: await p.evaluate(async (bytes) => {
+                const bitmap = await createImageBitmap(new Blob([new Uint8Array(bytes)], { type: 'image/png' }));
+                const g = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+                g.drawImage(bitmap, 0, 0);
+                const d = g.getImageData(0, 0, bitmap.width, bitmap.height).data;
+                const out = [];
+                for (let i = 0; i < d.length; i += 4)
+                    out.push((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
+                return out;
+            }, [...shot]) };
+        }
+
         // What only the page can tell.
         case 'sounds':
             return { value: await p.evaluate(() => window.__sdvSounds) };
@@ -498,6 +579,52 @@ class Session {
             return { value: await p.evaluate(() => window.sdvAudioLog) };
         case 'pageText':
             return { value: await p.evaluate(() => document.body.innerText) };
+        // The player's own set: a photo chosen, what the page says of it (once it says
+        // what r.waitFor matches), its bar and Cancel, and the set's files in the page.
+        case 'choosePhoto':
+            await choosePhoto(p, r.shift);
+            return {};
+        case 'customSet': {
+            const status = p.locator('#custom-status');
+            if (r.waitFor)
+                await status.filter({ hasText: new RegExp(r.waitFor) }).waitFor({ timeout: 20000 });
+            return { value: {
+                status: await status.textContent(),
+                refused: (await status.getAttribute('data-refused')) !== null,
+                progress: await p.locator('#custom-progress').isVisible() && await p.locator('#custom-cancel').isVisible(),
+            } };
+        }
+        case 'cancelCustomSet':
+            await p.locator('#custom-cancel').click();
+            return {};
+        case 'customSetFiles':  // each file's bytes, as a hash, or "-" for a file not there
+            return { value: await p.evaluate(() => {
+                const names = [...Array(15).keys()].map((k) => `custom${k + 1}.bmp`).concat('customall.bmp');
+                return names.map((n) => {
+                    let bytes;
+                    try {
+                        bytes = window.Module.FS.readFile('/' + n);
+                    } catch {
+                        return '-';
+                    }
+                    let h = 0x811c9dc5;
+                    for (const b of bytes)
+                        h = Math.imul(h ^ b, 0x01000193) >>> 0;
+                    return `${bytes.length}:${h.toString(16)}`;
+                }).join(' ');
+            }) };
+        case 'failWritingOnto':  // the page's file system refuses once to put a file by this name in place
+            await p.evaluate((name) => {
+                const fs = window.Module.FS;
+                const rename = fs.rename;
+                fs.rename = (from, to) => {
+                    if (to !== '/' + name)
+                        return rename.call(fs, from, to);
+                    fs.rename = rename;
+                    throw new fs.ErrnoError(5);
+                };
+            }, r.name);
+            return {};
         case 'passingWindow': {  // the handlers held before, with and after a window that came and went
             const counts = [];
             for (const made of [0, 1, 0])

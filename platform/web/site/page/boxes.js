@@ -1,6 +1,6 @@
 // The modal boxes: the confirmation (Yes 6, No 7, closed 2) and the error report (OK 1).
 // While one is up no event enters the program; the handler that asked waits for the answer.
-import { SDV, newNode, page } from './state.js';
+import { SDV, changed, newNode, page } from './state.js';
 import { isLetter, plain, setMnemonicText } from './text.js';
 import { boxIcon } from './pictures.js';
 import { activate, captionBar, centre } from './windows.js';
@@ -97,6 +97,7 @@ SDV.messageBox = function (kindName, caption, text) {
         previousFocus.focus({ preventScroll: true });
       resolve(answer);
       if (missingOwnPiece(text)) pointAtCustomSet();
+      changed();
     };
     captionBar(win, caption, [['close', 'Закрыть', () => finish(kind.closed)]]);
     boxBody(win, kind, text);

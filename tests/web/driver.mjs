@@ -15,7 +15,7 @@ import readline from 'node:readline';
 import fs from 'node:fs';
 import path from 'node:path';
 import { engineName, launchEngine } from './engines.mjs';
-import { installClock, missingForBrowserTests, reportFromPage, serveSite, siteDir, testSiteDir, waitUntil } from './harness.mjs';
+import { installClock, missingForBrowserTests, noServiceWorker, reportFromPage, serveSite, siteDir, testSiteDir, waitUntil } from './harness.mjs';
 import { decodePng, pixelAt } from './png.mjs';
 
 const kBox = '[role=dialog][aria-modal=true]';
@@ -32,7 +32,12 @@ function formSelector(form)
 
 function controlSelector(form, name)
 {
-    return name ? `[data-form="${form}"] [data-name="${name}"]` : formSelector(form);
+    if (!name)
+        return formSelector(form);
+    // "Group#1": the radio group's second item.
+    const [group, item] = name.split('#');
+    const named = `[data-form="${form}"] [data-name="${group}"]`;
+    return item === undefined ? named : `${named} label.radio:nth-of-type(${Number(item) + 1})`;
 }
 
 function clientSelector(form)
@@ -141,6 +146,28 @@ async function placeOf(page, form, name)
     return place;
 }
 
+// A 300 × 200 PNG whose centred square is a 4 × 4 grid of cells, each a colour of its
+// own that `shift` changes, and which the player chooses as the own set's photo.
+async function choosePhoto(page, shift)
+{
+    const bytes = await page.evaluate(async (s) => {
+        const canvas = document.createElement('canvas');
+        canvas.width = 300;
+        canvas.height = 200;
+        const g = canvas.getContext('2d');
+        g.fillStyle = 'rgb(128,128,128)';
+        g.fillRect(0, 0, 300, 200);
+        for (let k = 1; k <= 16; ++k) {
+            const v = (k + s) % 16;
+            g.fillStyle = `rgb(${40 + (v % 4) * 60},${40 + Math.floor(v / 4) * 60},${v % 2 ? 220 : 30})`;
+            g.fillRect(50 + ((k - 1) % 4) * 50, Math.floor((k - 1) / 4) * 50, 50, 50);
+        }
+        const blob = await new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
+        return [...new Uint8Array(await blob.arrayBuffer())];
+    }, shift);
+    await page.setFiles('#custom-file', [{ name: 'photo.png', mimeType: 'image/png', buffer: Buffer.from(bytes) }]);
+}
+
 function rect(box)
 {
     return { left: Math.round(box.x), top: Math.round(box.y), width: Math.round(box.width), height: Math.round(box.height) };
@@ -171,7 +198,7 @@ class Session {
         for (const name of fs.readdirSync(this.folder))
             files[name] = fs.readFileSync(path.join(this.folder, name)).toString('base64');
         const call = (fn, ...args) => `(${fn})(${args.map((a) => JSON.stringify(a)).join(', ')});\n`;
-        return call(reportFromPage)
+        return call(reportFromPage) + call(noServiceWorker)
             + (process.env.SDV_REAL_CLOCK ? '' : call(installClock, kEpoch + 1))
             + call(recordSounds) + call(folderInstaller)
             + `window.__sdvFolder = ${JSON.stringify(files)};\n`;
@@ -573,6 +600,59 @@ class Session {
             this.answer = { kind: r.answer, button: r.button || '' };
             return {};
 
+        // The contract rows' probe (tests/web/web_probe.cpp): the test page's fixtures.
+        case 'fixture':
+            if (!(await this.call('sdv_test_fixture', r.name)))
+                throw new Error(`no fixture ${r.name}`);
+            return acted();
+        case 'act': {
+            // Started, then the boxes it opens answered, then its answer awaited.
+            await p.evaluate((step) => {
+                window.__sdvActed = window.Module.ccall('sdv_test_act', 'string', ['string'], [step], { async: true });
+            }, r.step);
+            const boxes = await this.settle();
+            return { value: await p.evaluate(() => window.__sdvActed), boxes };
+        }
+        case 'count':
+            return { value: await this.call('sdv_test_count', r.name) };
+        case 'focusOn':
+            await p.evaluate((sel) => {
+                const e = document.querySelector(sel);
+                (e.querySelector('input') ?? e).focus();
+            }, controlSelector(form, r.name));
+            return acted();
+        case 'pressLosingCapture': {
+            // The press, a window of the page's taking the pointer's capture and going, the release.
+            const client = await boxOf(p, clientSelector(form));
+            const at = await placeOf(p, form, r.name);
+            const x = client.x + at.left + at.width / 2;
+            const y = client.y + at.top + at.height / 2;
+            await p.pointerDown(x, y);
+            await p.evaluate(() => {
+                const thief = document.createElement('div');
+                thief.style.cssText = 'position:fixed;left:0;top:0;width:10px;height:10px';
+                thief.tabIndex = -1;
+                document.body.append(thief);
+                thief.focus();
+                thief.remove();
+            });
+            await p.pointerUp(x, y);
+            return acted();
+        }
+        case 'pixels': {
+            const client = await boxOf(p, clientSelector(form));
+            const at = r.name ? await placeOf(p, form, r.name) : { left: 0, top: 0, width: Math.round(client.width), height: Math.round(client.height) };
+            const ratio = await p.evaluate(() => window.devicePixelRatio);
+            if (ratio !== r.scale)
+                return { value: [] };
+            const shot = await shotOf(p, { x: client.x + at.left, y: client.y + at.top, width: at.width, height: at.height });
+            const out = [];
+            for (let y = 0; y < shot.height; ++y)
+                for (let x = 0; x < shot.width; ++x)
+                    out.push(pixelAt(shot, x, y));
+            return { value: out };
+        }
+
         // What only the page can tell.
         case 'sounds':
             return { value: await p.evaluate(() => window.__sdvSounds) };
@@ -580,6 +660,55 @@ class Session {
             return { value: await p.evaluate(() => window.sdvAudioLog) };
         case 'pageText':
             return { value: await p.evaluate(() => document.body.innerText) };
+        // The player's own set: a photo chosen, what the page says of it (once it says
+        // what r.waitFor matches), its bar and Cancel, and the set's files in the page.
+        case 'choosePhoto':
+            await choosePhoto(p, r.shift);
+            return {};
+        case 'customSet': {
+            if (r.waitFor)
+                await waitUntil(p, (pattern) => new RegExp(pattern).test(document.querySelector('#custom-status').textContent), r.waitFor, 20000);
+            return { value: await p.evaluate(() => {
+                const status = document.querySelector('#custom-status');
+                const visible = (e) => !!e && e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden';
+                return {
+                    status: status.textContent,
+                    refused: status.hasAttribute('data-refused'),
+                    progress: visible(document.querySelector('#custom-progress')) && visible(document.querySelector('#custom-cancel')),
+                };
+            }) };
+        }
+        case 'cancelCustomSet':
+            await clickOn(p, '#custom-cancel');
+            return {};
+        case 'customSetFiles':  // each file's bytes, as a hash, or "-" for a file not there
+            return { value: await p.evaluate(() => {
+                const names = [...Array(15).keys()].map((k) => `custom${k + 1}.bmp`).concat('customall.bmp');
+                return names.map((n) => {
+                    let bytes;
+                    try {
+                        bytes = window.Module.FS.readFile('/' + n);
+                    } catch {
+                        return '-';
+                    }
+                    let h = 0x811c9dc5;
+                    for (const b of bytes)
+                        h = Math.imul(h ^ b, 0x01000193) >>> 0;
+                    return `${bytes.length}:${h.toString(16)}`;
+                }).join(' ');
+            }) };
+        case 'failWritingOnto':  // the page's file system refuses once to put a file by this name in place
+            await p.evaluate((name) => {
+                const fs = window.Module.FS;
+                const rename = fs.rename;
+                fs.rename = (from, to) => {
+                    if (to !== '/' + name)
+                        return rename.call(fs, from, to);
+                    fs.rename = rename;
+                    throw new fs.ErrnoError(5);
+                };
+            }, r.name);
+            return {};
         case 'passingWindow': {  // the handlers held before, with and after a window that came and went
             const counts = [];
             for (const made of [0, 1, 0])

@@ -10,7 +10,7 @@
 // launchEngine(name) gives { name, newPage({ deviceScaleFactor, viewport }), close() }; a
 // page gives goto, evaluate (a function and one JSON argument, run in the page; a
 // promise it returns is awaited), press (Playwright's key names, "Alt+F2"), type,
-// click, drag, screenshot (a PNG of the viewport in device pixels, or of a clip of it
+// click, pointerDown, pointerUp, drag, screenshot (a PNG of the viewport in device pixels, or of a clip of it
 // given in CSS pixels), setFiles (a file input's files) and close. Scripts to run before
 // the page's own and the page's clock are the server's business (harness.mjs), the same
 // for every engine.
@@ -138,6 +138,14 @@ async function launchChromium({ extraArgs = [] } = {})
                 press: (key) => page.keyboard.press(key),
                 type: (text) => page.keyboard.type(text),
                 click: (x, y) => page.mouse.click(x, y),
+                pointerDown: async (x, y) => {
+                    await page.mouse.move(x, y);
+                    await page.mouse.down();
+                },
+                pointerUp: async (x, y) => {
+                    await page.mouse.move(x, y);
+                    await page.mouse.up();
+                },
                 drag: async (points) => {
                     await page.mouse.move(points[0].x, points[0].y);
                     await page.mouse.down();
@@ -213,6 +221,14 @@ async function launchFirefox()
                 press: (combo) => withModifiers(combo, (key) => page.keyboard.press(key)),
                 type: (text) => page.keyboard.type(text),
                 click: (x, y) => page.mouse.click(x, y),
+                pointerDown: async (x, y) => {
+                    await page.mouse.move(x, y);
+                    await page.mouse.down();
+                },
+                pointerUp: async (x, y) => {
+                    await page.mouse.move(x, y);
+                    await page.mouse.up();
+                },
                 drag: async (points) => {
                     await page.mouse.move(points[0].x, points[0].y);
                     await page.mouse.down();
@@ -394,6 +410,8 @@ async function launchWebKit()
                     await a.perform();
                 },
                 click: (x, y) => driver.actions({ async: true }).move(at({ x, y })).press().release().perform(),
+                pointerDown: (x, y) => driver.actions({ async: true }).move(at({ x, y })).press().perform(),
+                pointerUp: (x, y) => driver.actions({ async: true }).move(at({ x, y })).release().perform(),
                 drag: async (points) => {
                     let a = driver.actions({ async: true }).move(at(points[0])).press();
                     for (const p of points.slice(1))

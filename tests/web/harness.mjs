@@ -79,7 +79,12 @@ export async function serveSite(root = siteDir(), { files = new Map() } = {})
     const faults = new Map();  // name → 'drop' | 'cut' | 'slow'
     const reports = [];
     let init = '';
+    let down = false;
     const server = http.createServer((request, response) => {
+        if (down) {
+            request.socket.destroy();
+            return;
+        }
         let relative;
         try {
             relative = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
@@ -161,6 +166,12 @@ export async function serveSite(root = siteDir(), { files = new Map() } = {})
     return {
         url: `http://127.0.0.1:${port}/`,
         hide: (name) => hidden.add(name),
+        // down(true): every request's connection is dropped unanswered, as with no network.
+        down: (value) => {
+            down = value;
+            if (value)
+                server.closeAllConnections();
+        },
         show: (name) => hidden.delete(name),
         drop: (name) => faults.set(name, 'drop'),
         cut: (name) => faults.set(name, 'cut'),
@@ -201,6 +212,15 @@ export function reportFromPage()
             write(...args);
         };
     }
+}
+
+// No service worker: each test's page comes from the test's server as it is, in every
+// engine (a worker kept from an earlier page would answer for the server). The offline
+// tests, which want one, do not run this.
+export function noServiceWorker()
+{
+    if (navigator.serviceWorker)
+        navigator.serviceWorker.register = () => Promise.reject(new Error('no service worker in these tests'));
 }
 
 // The page's clock, stopped: time moves only when a test asks (__sdvClock.runFor), and
@@ -280,6 +300,8 @@ export function installClock(epoch)
 // Playwright's own Chromium headless, for the bench (bench/web_paint.mjs): Chromium, in a fresh profile that Playwright makes and removes. Each
 // newPage() is a context of its own (its own storage), at the device-pixel ratio asked;
 // every request from it to a host other than 127.0.0.1 fails and is noted in `foreign`.
+// Service workers are blocked unless asked for; `touch` makes a phone's or a tablet's
+// context (touch events, the viewport meta tag obeyed).
 export async function launchBrowser({ extraArgs = [] } = {})
 {
     const missing = missingEngine('chromium');
@@ -290,8 +312,10 @@ export async function launchBrowser({ extraArgs = [] } = {})
         ignoreDefaultArgs: ['--hide-scrollbars'] });
     return {
         browser,
-        newPage: async ({ deviceScaleFactor = 1, viewport = { width: 640, height: 480 }, bypassCSP = false } = {}) => {
-            const context = await browser.newContext({ deviceScaleFactor, viewport, locale: 'ru-RU', bypassCSP });
+        newPage: async ({ deviceScaleFactor = 1, viewport = { width: 640, height: 480 }, bypassCSP = false, touch = false,
+                          serviceWorkers = false } = {}) => {
+            const context = await browser.newContext({ deviceScaleFactor, viewport, locale: 'ru-RU', bypassCSP,
+                hasTouch: touch, isMobile: touch, serviceWorkers: serviceWorkers ? 'allow' : 'block' });
             const foreign = [];
             await context.route((url) => url.hostname !== '127.0.0.1', (route) => {
                 foreign.push(route.request().url());

@@ -8,7 +8,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { engineName, launchEngine } from './engines.mjs';
-import { missingForBrowserTests, reportFromPage, serveSite, siteDir, waitUntil } from './harness.mjs';
+import { missingForBrowserTests, noServiceWorker, reportFromPage, serveSite, siteDir, waitUntil } from './harness.mjs';
 
 const missing = missingForBrowserTests();
 if (missing) {
@@ -45,7 +45,7 @@ async function noticeWithin(ms)
 async function open(fault, init = '')
 {
     const site = await serveSite(siteDir());
-    site.setInit(`(${reportFromPage})();\n${init}`);
+    site.setInit(`(${reportFromPage})();\n(${noServiceWorker})();\n${init}`);
     if (fault)
         site[fault.kind](fault.name);
     await page.goto(site.url);

@@ -4,6 +4,7 @@
 // loaded from another host. This module makes SDV and the program's Module, then loads
 // the program (page/loading.js): its script, sdvigayki.js, comes last.
 import { SDV } from './page/state.js';
+import './page/screen.js';
 import './page/windows.js';
 import './page/controls.js';
 import './page/control_state.js';
@@ -55,5 +56,9 @@ globalThis.Module = {
     },
   ],
 };
+
+// The site kept for play without the network (sw.js), asked for once the page has loaded.
+if ('serviceWorker' in navigator)
+  addEventListener('load', () => navigator.serviceWorker.register('sw.js').catch(() => {}));
 
 loadGame(globalThis.Module);

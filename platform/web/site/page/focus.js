@@ -13,6 +13,18 @@ window.addEventListener(
   true,
 );
 
+// Enter with Ctrl, Alt or Meta presses no push button: Firefox and WebKit would click the
+// focused one.
+window.addEventListener(
+  'keydown',
+  (e) => {
+    if (e.key !== 'Enter' || !(e.ctrlKey || e.altKey || e.metaKey)) return;
+    const t = e.target;
+    if (t && t.tagName === 'BUTTON' && t.closest('[data-form]')) e.preventDefault();
+  },
+  true,
+);
+
 // Whether a control takes input: it and every panel it lies on shown and enabled.
 export function usable(rec) {
   for (let r = rec; r && r.kind !== 'form'; r = r.parent) if (r.node.hidden || r.disabled) return false;

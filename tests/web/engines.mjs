@@ -419,6 +419,9 @@ async function launchWebKit()
                     await a.release().perform();
                 },
                 screenshot: async ({ clip } = {}) => {
+                    // Two frames first: under load WebKit can give the frame before the
+                    // last change was painted.
+                    await evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
                     const whole = Buffer.from(await driver.takeScreenshot(), 'base64');
                     if (!clip)
                         return whole;

@@ -79,6 +79,14 @@ Picture scaledPicture(const Picture& picture, UINT dpi);
 // enlarged pixel for pixel, elsewhere the largest of its strikes that fits.
 HFONT fontFor(const Font& font, UINT dpi = kBaseDpi);
 
+// Whether the font is drawn from bitmap strikes.
+bool isRasterFont(HFONT font);
+
+// Draws at 96 DPI into a bitmap of `size96` and puts it enlarged, pixel for pixel at whole
+// factors and to the nearest pixel otherwise, onto `target` of the DC: so that every line
+// is as many pixels wide as the factor, and a raster face's text is its strike enlarged.
+void drawEnlarged(HDC dc, const RECT& target, SIZE size96, const std::function<void(HDC)>& draw96);
+
 // One solid brush per colour, kept for the program's life.
 HBRUSH brushFor(Color color);
 HBRUSH brushFor(COLORREF color);
@@ -136,6 +144,8 @@ public:
     FormImpl* form() const { return m_form; }
     // In the parent's client coordinates, in pixels at the form's DPI.
     RECT rect() const;
+    // The same at 96 DPI, as it was given.
+    RECT bounds96() const { return m_bounds; }
     void setBounds(const RECT& r);
     UINT dpi() const;
     int scale(int value) const { return scaled(value, dpi()); }
@@ -274,7 +284,11 @@ public:
     std::function<void()> onClick;
 
 private:
+    // The face at 96 DPI in a rectangle of that size; the caption too where its font is a
+    // raster one, which enlarges as the rest does.
+    void paint96(HDC dc, SIZE size, bool pushed, bool disabled, bool focused, bool caption) const;
     bool m_defaultLook = false;
+    bool m_ownerDrawn = false;
 };
 
 class RadioGroupImpl final : public ControlImpl {
@@ -288,6 +302,7 @@ public:
     HBRUSH controlColor(HDC dc, HWND from) override;
     // Arrow keys on an item: the next or previous one is chosen, as by a click.
     void step(HWND from, bool backwards);
+    void paintItemText(HWND item);
     std::function<void()> onClick;
 
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
@@ -296,6 +311,7 @@ private:
     void fontChanged() override;
     void enabledChanged() override;
     void arrange();
+    int height96() const;
     void paintGroup(HDC dc);
     Color background() const;  // the parent's colour
     void choose(int index);    // the player's choice

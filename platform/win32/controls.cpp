@@ -86,6 +86,9 @@ LRESULT CALLBACK controlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     const LRESULT result = CallWindowProcW(systemProc, window, message, wParam, lParam);
     if (message == WM_SETFOCUS && control != nullptr && control->form() != nullptr)
         control->form()->focusChanged();
+    if (message == WM_PAINT && control != nullptr && control->kind() == ControlImpl::Kind::RadioGroup &&
+        window != control->window())
+        static_cast<RadioGroupImpl*>(control)->paintItemText(window);
     return result;
 }
 
@@ -398,8 +401,11 @@ ButtonImpl::ButtonImpl(ContainerImpl& parent, const std::string& name, const Bou
                        bool okKind)
     : ControlImpl(parent, okKind ? Kind::OkButton : Kind::Button, name, bounds)
 {
-    // The OK kind draws its glyph beside the caption, which a classic button cannot.
-    const DWORD style = WS_VISIBLE | (okKind ? BS_OWNERDRAW : BS_PUSHBUTTON);
+    // The OK kind draws its glyph beside the caption, which a classic button cannot. Above
+    // 96 DPI a push button is drawn here as well: the system draws its bevel one pixel wide
+    // at every DPI.
+    m_ownerDrawn = okKind || dpi() != kBaseDpi;
+    const DWORD style = WS_VISIBLE | (m_ownerDrawn ? BS_OWNERDRAW : BS_PUSHBUTTON);
     adoptWindow(createChild(L"BUTTON", okKind ? L"OK" : widen(caption), style, rect(), parent.clientWindow()),
                 Role::Own);
 }
@@ -422,64 +428,119 @@ void ButtonImpl::setDefaultLook(bool isDefault)
     if (isDefault == m_defaultLook || window() == nullptr)
         return;
     m_defaultLook = isDefault;
-    if (kind() == Kind::OkButton)
+    if (m_ownerDrawn)
         InvalidateRect(window(), nullptr, FALSE);
     else
         SendMessageW(window(), BM_SETSTYLE, isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
 }
 
-bool ButtonImpl::drawItem(const DRAWITEMSTRUCT& item)
+void ButtonImpl::paint96(HDC dc, SIZE size, bool pushed, bool disabled, bool focused, bool caption) const
 {
-    if (kind() != Kind::OkButton)
-        return false;
-    HDC dc = item.hDC;
-    RECT face = item.rcItem;
-    const bool pushed = (item.itemState & ODS_SELECTED) != 0;
-    const bool disabled = (item.itemState & ODS_DISABLED) != 0;
-    const int line = lineWidth(dpi());
+    RECT face{0, 0, size.cx, size.cy};
+    FillRect(dc, &face, GetSysColorBrush(COLOR_BTNFACE));
     if (m_defaultLook) {
-        drawEdgeLines(dc, face, RGB(0, 0, 0), RGB(0, 0, 0), line);
-        InflateRect(&face, -line, -line);
+        drawEdgeLines(dc, face, RGB(0, 0, 0), RGB(0, 0, 0));
+        InflateRect(&face, -1, -1);
     }
     if (pushed && m_defaultLook) {
-        drawEdgeLines(dc, face, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNSHADOW), line);
-        InflateRect(&face, -line, -line);
+        drawEdgeLines(dc, face, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNSHADOW));
+        InflateRect(&face, -1, -1);
         FillRect(dc, &face, GetSysColorBrush(COLOR_BTNFACE));
     } else {
         RECT edge = face;
         DrawFrameControl(dc, &edge, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
     }
 
-    // The glyph, four pixels, then the caption, centred together.
-    const int kGlyph = scale(16);
-    const int kSpacing = scale(4);
-    HGDIOBJ previousFont = SelectObject(dc, hfont());
-    const wchar_t caption[] = L"OK";
-    SIZE text{};
-    GetTextExtentPoint32W(dc, caption, 2, &text);
-    const int shift = pushed ? line : 0;
-    const int left = item.rcItem.left + (item.rcItem.right - item.rcItem.left - (kGlyph + kSpacing + text.cx)) / 2 + shift;
-    const int middle = (item.rcItem.top + item.rcItem.bottom) / 2 + shift;
-    drawCheckMark(dc, left, middle - kGlyph / 2, !disabled, dpi());
+    const int shift = pushed ? 1 : 0;
+    HGDIOBJ previousFont = SelectObject(dc, fontFor(font(), kBaseDpi));
     SetBkMode(dc, TRANSPARENT);
-    const int textLeft = left + kGlyph + kSpacing;
-    const int textTop = middle - text.cy / 2;
-    if (disabled) {
-        SetTextColor(dc, highlightColor());
-        TextOutW(dc, textLeft + line, textTop + line, caption, 2);
-        SetTextColor(dc, shadowColor());
-    } else {
-        SetTextColor(dc, colorRef(font().color));
+    if (kind() == Kind::OkButton) {
+        // The glyph, four pixels, then the caption, centred together.
+        constexpr int kGlyph = 16;
+        constexpr int kSpacing = 4;
+        const wchar_t text[] = L"OK";
+        SIZE extent{};
+        GetTextExtentPoint32W(dc, text, 2, &extent);
+        const int left = (size.cx - (kGlyph + kSpacing + extent.cx)) / 2 + shift;
+        const int middle = size.cy / 2 + shift;
+        drawCheckMark(dc, left, middle - kGlyph / 2, !disabled, kBaseDpi);
+        if (caption) {
+            const int textLeft = left + kGlyph + kSpacing;
+            const int textTop = middle - extent.cy / 2;
+            if (disabled) {
+                SetTextColor(dc, highlightColor());
+                TextOutW(dc, textLeft + 1, textTop + 1, text, 2);
+                SetTextColor(dc, shadowColor());
+            } else {
+                SetTextColor(dc, colorRef(font().color));
+            }
+            TextOutW(dc, textLeft, textTop, text, 2);
+        }
+    } else if (caption) {
+        const std::wstring text = widen(windowText(window()));
+        RECT label{shift, shift, size.cx + shift, size.cy + shift};
+        const UINT flags = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+        if (disabled) {
+            RECT shifted = label;
+            OffsetRect(&shifted, 1, 1);
+            SetTextColor(dc, highlightColor());
+            DrawTextW(dc, text.c_str(), -1, &shifted, flags);
+            SetTextColor(dc, shadowColor());
+        } else {
+            SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+        }
+        DrawTextW(dc, text.c_str(), -1, &label, flags);
     }
-    TextOutW(dc, textLeft, textTop, caption, 2);
     SelectObject(dc, previousFont);
 
-    if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT)) {
-        RECT focus = item.rcItem;
-        const int inset = scale(3) + (m_defaultLook ? line : 0);
+    if (focused) {
+        RECT focus{0, 0, size.cx, size.cy};
+        const int inset = 3 + (m_defaultLook ? 1 : 0);
         InflateRect(&focus, -inset, -inset);
         DrawFocusRect(dc, &focus);
     }
+}
+
+bool ButtonImpl::drawItem(const DRAWITEMSTRUCT& item)
+{
+    if (!m_ownerDrawn)
+        return false;
+    const bool pushed = (item.itemState & ODS_SELECTED) != 0;
+    const bool disabled = (item.itemState & ODS_DISABLED) != 0;
+    const bool focused = (item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT);
+    const RECT at96 = bounds96();
+    const SIZE size{at96.right - at96.left, at96.bottom - at96.top};
+    // A TrueType caption is drawn at the DPI, from where its text starts at 96 DPI.
+    const bool raster = kind() == Kind::OkButton || isRasterFont(hfont());
+    drawEnlarged(item.hDC, item.rcItem, size,
+                 [&](HDC dc) { paint96(dc, size, pushed, disabled, focused, raster); });
+    if (raster)
+        return true;
+    const std::wstring text = widen(windowText(window()));
+    if (text.empty())
+        return true;
+    SIZE extent96{};
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ previous = SelectObject(screen, fontFor(font(), kBaseDpi));
+    GetTextExtentPoint32W(screen, text.c_str(), static_cast<int>(text.size()), &extent96);
+    SelectObject(screen, previous);
+    ReleaseDC(nullptr, screen);
+    const int shift = pushed ? 1 : 0;
+    const int left = item.rcItem.left + scale((size.cx - extent96.cx) / 2 + shift);
+    const int top = item.rcItem.top + scale((size.cy - extent96.cy) / 2 + shift);
+    HDC dc = item.hDC;
+    previous = SelectObject(dc, hfont());
+    SetBkMode(dc, TRANSPARENT);
+    const int line = lineWidth(dpi());
+    if (disabled) {
+        SetTextColor(dc, highlightColor());
+        TextOutW(dc, left + line, top + line, text.c_str(), static_cast<int>(text.size()));
+        SetTextColor(dc, shadowColor());
+    } else {
+        SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    }
+    TextOutW(dc, left, top, text.c_str(), static_cast<int>(text.size()));
+    SelectObject(dc, previous);
     return true;
 }
 
@@ -543,12 +604,11 @@ void RadioGroupImpl::paintGroup(HDC dc)
     GetClientRect(window(), &client);
     FillRect(dc, &client, brushFor(background()));
     HGDIOBJ previousFont = SelectObject(dc, hfont());
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    const int lineHeight = metrics.tmHeight;
+    const int height = height96();
+    const int lineHeight = scale(height);
     const int line = lineWidth(dpi());
     // An etched frame: a light one a line below and right of a dark one.
-    RECT frame{0, lineHeight / 2 - line, client.right, client.bottom};
+    RECT frame{0, scale(height / 2 - 1), client.right, client.bottom};
     const RECT light{frame.left + line, frame.top + line, frame.right, frame.bottom};
     drawEdgeLines(dc, light, highlightColor(), highlightColor(), line);
     const RECT dark{frame.left, frame.top, frame.right - line, frame.bottom - line};
@@ -574,6 +634,51 @@ void RadioGroupImpl::paintGroup(HDC dc)
     SelectObject(dc, previousFont);
 }
 
+// Above 96 DPI an item's text is drawn again over the system's, at 96 DPI and enlarged,
+// where the system places it at 96: 17 pixels from the item's left, in the middle of its
+// height. The system places it after its circle, whose size it takes from the DPI.
+void RadioGroupImpl::paintItemText(HWND item)
+{
+    if (dpi() == kBaseDpi)
+        return;
+    constexpr int kTextLeft = 17;
+    RECT client{};
+    GetClientRect(item, &client);
+    const RECT at96 = unscaled(client, dpi());
+    const SIZE size{at96.right - (kTextLeft - 1), at96.bottom};
+    const RECT target{scale(kTextLeft - 1), 0, client.right, client.bottom};
+    const std::wstring text = widen(windowText(item));
+    const bool focused = GetFocus() == item && !(SendMessageW(item, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS);
+    HDC dc = GetDC(item);
+    drawEnlarged(dc, target, size, [&](HDC small) {
+        RECT all{0, 0, size.cx, size.cy};
+        FillRect(small, &all, brushFor(background()));
+        HGDIOBJ previous = SelectObject(small, fontFor(font(), kBaseDpi));
+        SetBkMode(small, TRANSPARENT);
+        RECT r{1, 0, size.cx, size.cy};
+        const UINT flags = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
+        if (!enabled()) {
+            RECT shifted = r;
+            OffsetRect(&shifted, 1, 1);
+            SetTextColor(small, highlightColor());
+            DrawTextW(small, text.c_str(), -1, &shifted, flags);
+            SetTextColor(small, shadowColor());
+        } else {
+            SetTextColor(small, colorRef(font().color));
+        }
+        DrawTextW(small, text.c_str(), -1, &r, flags);
+        if (focused) {
+            RECT measured = r;
+            DrawTextW(small, text.c_str(), -1, &measured, flags | DT_CALCRECT);
+            const int top = (size.cy - (measured.bottom - measured.top)) / 2;
+            RECT focus{measured.left - 1, top - 1, measured.right + 1, top + (measured.bottom - measured.top) + 1};
+            DrawFocusRect(small, &focus);
+        }
+        SelectObject(small, previous);
+    });
+    ReleaseDC(item, dc);
+}
+
 HBRUSH RadioGroupImpl::controlColor(HDC dc, HWND)
 {
     SetTextColor(dc, colorRef(font().color));
@@ -581,25 +686,37 @@ HBRUSH RadioGroupImpl::controlColor(HDC dc, HWND)
     return brushFor(background());
 }
 
-// The items share the height under the caption evenly, in one column.
+// The items share the height under the caption evenly, in one column: laid out at 96 DPI
+// and each edge scaled, so that every DPI shows the same rows.
 void RadioGroupImpl::arrange()
 {
     if (m_items.empty() || window() == nullptr)
         return;
-    HDC dc = GetDC(window());
-    HGDIOBJ previousFont = SelectObject(dc, hfont());
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    SelectObject(dc, previousFont);
-    ReleaseDC(window(), dc);
-    const RECT r = rect();
+    const int lineHeight = height96();
+    const RECT r = bounds96();
     const int count = static_cast<int>(m_items.size());
-    const int available = (r.bottom - r.top) - metrics.tmHeight - scale(5);
+    const int available = (r.bottom - r.top) - lineHeight - 5;
     const int rowHeight = std::max(1, available / count);
-    const int top = metrics.tmHeight + scale(1) + (available % count) / 2;
-    for (int i = 0; i < count; ++i)
-        MoveWindow(m_items[static_cast<std::size_t>(i)], scale(8), top + i * rowHeight, (r.right - r.left) - scale(10),
-                   rowHeight, TRUE);
+    const int top = lineHeight + 1 + (available % count) / 2;
+    const int left = scale(8);
+    const int width = scale(r.right - r.left) - scale(10);  // as scaled edges give it
+    for (int i = 0; i < count; ++i) {
+        const int itemTop = scale(top + i * rowHeight);
+        MoveWindow(m_items[static_cast<std::size_t>(i)], left, itemTop, width,
+                   scale(top + (i + 1) * rowHeight) - itemTop, TRUE);
+    }
+}
+
+// The height of the group's font at 96 DPI.
+int RadioGroupImpl::height96() const
+{
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ previousFont = SelectObject(screen, fontFor(font(), kBaseDpi));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(screen, &metrics);
+    SelectObject(screen, previousFont);
+    ReleaseDC(nullptr, screen);
+    return metrics.tmHeight;
 }
 
 void RadioGroupImpl::fontChanged()
@@ -789,11 +906,13 @@ public:
     bool autoSize = false;
 
     // Measured with the font it is drawn in, as it is drawn; sized to it from its
-    // top-left corner when it sizes itself.
+    // top-left corner when it sizes itself. A raster face above 96 DPI is measured and
+    // drawn at 96 and enlarged, bold as it is there.
     void fit()
     {
+        const bool enlarged = drawnEnlarged();
         HDC dc = GetDC(nullptr);
-        HGDIOBJ previous = SelectObject(dc, hfont());
+        HGDIOBJ previous = SelectObject(dc, enlarged ? fontFor(font(), kBaseDpi) : hfont());
         RECT measured{0, 0, 0, 0};
         if (text.empty()) {
             TEXTMETRICW metrics{};
@@ -805,8 +924,14 @@ public:
         SelectObject(dc, previous);
         ReleaseDC(nullptr, dc);
         m_textSize = SIZE{measured.right, measured.bottom};
+        m_enlarged = enlarged;
         if (!autoSize)
             return;
+        if (enlarged) {
+            const RECT r = bounds96();
+            setBounds(scaled(RECT{r.left, r.top, r.left + measured.right, r.top + measured.bottom}, dpi()));
+            return;
+        }
         const RECT r = rect();
         setBounds(RECT{r.left, r.top, r.left + measured.right, r.top + measured.bottom});
     }
@@ -814,7 +939,31 @@ public:
     // A text wider or taller than the label shows whole, placed as its alignment says.
     RECT paintedRect() const override
     {
-        RECT r = rect();
+        if (m_enlarged)
+            return scaled(painted(bounds96()), dpi());
+        return painted(rect());
+    }
+
+    void paint(HDC dc) override
+    {
+        if (m_enlarged) {
+            const RECT at96 = painted(bounds96());
+            const SIZE size{at96.right - at96.left, at96.bottom - at96.top};
+            drawEnlarged(dc, paintedRect(), size, [&](HDC small) {
+                RECT r{0, 0, size.cx, size.cy};
+                drawText(small, r, fontFor(font(), kBaseDpi), 1);
+            });
+            return;
+        }
+        RECT r = paintedRect();
+        drawText(dc, r, hfont(), lineWidth(dpi()));
+    }
+
+private:
+    bool drawnEnlarged() const { return dpi() != kBaseDpi && isRasterFont(fontFor(font(), kBaseDpi)); }
+
+    RECT painted(RECT r) const
+    {
         const int extraWidth = m_textSize.cx - (r.right - r.left);
         if (extraWidth > 0) {
             if (alignment == Alignment::Center) {
@@ -828,22 +977,21 @@ public:
         return r;
     }
 
-    void paint(HDC dc) override
+    void drawText(HDC dc, RECT r, HFONT font, int line)
     {
-        RECT r = paintedRect();
         // Opaque: the parent's colour under the text.
         if (parent() != nullptr)
             FillRect(dc, &r, brushFor(parent()->color()));
-        HGDIOBJ previous = SelectObject(dc, hfont());
+        HGDIOBJ previous = SelectObject(dc, font);
         SetBkMode(dc, TRANSPARENT);
         if (!enabled()) {
             RECT shifted = r;
-            OffsetRect(&shifted, lineWidth(dpi()), lineWidth(dpi()));
+            OffsetRect(&shifted, line, line);
             SetTextColor(dc, highlightColor());
             DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &shifted, flags());
             SetTextColor(dc, shadowColor());
         } else {
-            SetTextColor(dc, colorRef(font().color));
+            SetTextColor(dc, colorRef(this->font().color));
         }
         DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, flags());
         SelectObject(dc, previous);
@@ -861,7 +1009,8 @@ private:
         invalidate();
     }
 
-    SIZE m_textSize{0, 0};
+    SIZE m_textSize{0, 0};  // at 96 DPI where the text is drawn enlarged
+    bool m_enlarged = false;
 };
 
 class BevelImpl final : public ControlImpl {

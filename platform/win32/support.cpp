@@ -225,6 +225,33 @@ Strike strikeOf(HFONT font)
 
 }  // namespace
 
+bool isRasterFont(HFONT font)
+{
+    return strikeOf(font).cell > 0;
+}
+
+void drawEnlarged(HDC dc, const RECT& target, SIZE size96, const std::function<void(HDC)>& draw96)
+{
+    if (size96.cx <= 0 || size96.cy <= 0)
+        return;
+    HDC memory = CreateCompatibleDC(dc);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, size96.cx, size96.cy);
+    const HGDIOBJ previous = SelectObject(memory, bitmap);
+    draw96(memory);
+    const int width = target.right - target.left;
+    const int height = target.bottom - target.top;
+    if (width == size96.cx && height == size96.cy) {
+        BitBlt(dc, target.left, target.top, width, height, memory, 0, 0, SRCCOPY);
+    } else {
+        const int mode = SetStretchBltMode(dc, COLORONCOLOR);
+        StretchBlt(dc, target.left, target.top, width, height, memory, 0, 0, size96.cx, size96.cy, SRCCOPY);
+        SetStretchBltMode(dc, mode);
+    }
+    SelectObject(memory, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+}
+
 HFONT fontFor(const Font& font, UINT dpi)
 {
     using Key = std::tuple<std::string, int, bool, bool, UINT>;

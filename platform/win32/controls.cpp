@@ -86,9 +86,8 @@ LRESULT CALLBACK controlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     const LRESULT result = CallWindowProcW(systemProc, window, message, wParam, lParam);
     if (message == WM_SETFOCUS && control != nullptr && control->form() != nullptr)
         control->form()->focusChanged();
-    if (message == WM_PAINT && control != nullptr && control->kind() == ControlImpl::Kind::RadioGroup &&
-        window != control->window())
-        static_cast<RadioGroupImpl*>(control)->paintItemText(window);
+    if (control != nullptr)
+        control->handled(window, message);
     return result;
 }
 
@@ -434,40 +433,136 @@ void ButtonImpl::setDefaultLook(bool isDefault)
         SendMessageW(window(), BM_SETSTYLE, isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
 }
 
-void ButtonImpl::paint96(HDC dc, SIZE size, bool pushed, bool disabled, bool focused, bool caption) const
+namespace {
+
+// Where a TrueType caption starts at 96 DPI, as the system places it: centred in the face
+// inside the default frame, shifted when pushed.
+POINT captionPlace(HFONT font, SIZE size, const std::wstring& caption, const PushButtonLook& look)
 {
     RECT face{0, 0, size.cx, size.cy};
-    FillRect(dc, &face, GetSysColorBrush(COLOR_BTNFACE));
-    if (m_defaultLook) {
-        drawEdgeLines(dc, face, RGB(0, 0, 0), RGB(0, 0, 0));
+    if (look.isDefault)
         InflateRect(&face, -1, -1);
-    }
-    if (pushed && m_defaultLook) {
-        drawEdgeLines(dc, face, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNSHADOW));
-        InflateRect(&face, -1, -1);
-        FillRect(dc, &face, GetSysColorBrush(COLOR_BTNFACE));
-    } else {
-        RECT edge = face;
-        DrawFrameControl(dc, &edge, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
+    SIZE extent{};
+    HDC screen = GetDC(nullptr);
+    const HGDIOBJ previous = SelectObject(screen, font);
+    GetTextExtentPoint32W(screen, caption.c_str(), static_cast<int>(caption.size()), &extent);
+    SelectObject(screen, previous);
+    ReleaseDC(nullptr, screen);
+    const int shift = look.pushed ? 1 : 0;
+    return POINT{face.left + ((face.right - face.left) - extent.cx) / 2 + shift,
+                 face.top + ((face.bottom - face.top) - extent.cy) / 2 + shift};
+}
+
+// A hidden window the system's buttons are drawn on at 96 DPI.
+HWND stage()
+{
+    static HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                         moduleInstance(), nullptr);
+    return window;
+}
+
+}  // namespace
+
+void drawPushButton(HDC dc, const RECT& target, SIZE size96, UINT dpi, const std::wstring& caption, const Font& font,
+                    const PushButtonLook& look, const std::function<void(HDC, int shift)>& content96)
+{
+    const HFONT small = fontFor(font, kBaseDpi);
+    if (content96) {
+        drawEnlarged(dc, target, size96, [&](HDC face96) {
+            RECT face{0, 0, size96.cx, size96.cy};
+            FillRect(face96, &face, GetSysColorBrush(COLOR_BTNFACE));
+            if (look.isDefault) {
+                drawEdgeLines(face96, face, RGB(0, 0, 0), RGB(0, 0, 0));
+                InflateRect(&face, -1, -1);
+            }
+            if (look.pushed && look.isDefault) {
+                drawEdgeLines(face96, face, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNSHADOW));
+                InflateRect(&face, -1, -1);
+                FillRect(face96, &face, GetSysColorBrush(COLOR_BTNFACE));
+            } else {
+                RECT edge = face;
+                DrawFrameControl(face96, &edge, DFC_BUTTON, DFCS_BUTTONPUSH | (look.pushed ? DFCS_PUSHED : 0));
+            }
+            const HGDIOBJ previous = SelectObject(face96, small);
+            SetBkMode(face96, TRANSPARENT);
+            content96(face96, look.pushed ? 1 : 0);
+            SelectObject(face96, previous);
+            if (look.focused) {
+                RECT focus{0, 0, size96.cx, size96.cy};
+                const int inset = 3 + (look.isDefault ? 1 : 0);
+                InflateRect(&focus, -inset, -inset);
+                DrawFocusRect(face96, &focus);
+            }
+        });
+        return;
     }
 
-    const int shift = pushed ? 1 : 0;
-    HGDIOBJ previousFont = SelectObject(dc, fontFor(font(), kBaseDpi));
+    // The system's own button at 96 DPI, in the same state, drawn and enlarged. A TrueType
+    // caption is left out of it and drawn at the DPI, from where it starts at 96 DPI; a
+    // raster one enlarges with the rest.
+    const bool raster = isRasterFont(small);
+    DWORD style = WS_CHILD | (look.isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | (look.disabled ? WS_DISABLED : 0);
+    HWND twin = CreateWindowExW(0, L"BUTTON", raster ? caption.c_str() : L" ", style, 0, 0, size96.cx, size96.cy,
+                                stage(), nullptr, moduleInstance(), nullptr);
+    if (twin != nullptr) {
+        SendMessageW(twin, WM_SETFONT, reinterpret_cast<WPARAM>(small), FALSE);
+        SendMessageW(twin, WM_UPDATEUISTATE,
+                     MAKEWPARAM(look.hideAccelerators ? UIS_SET : UIS_CLEAR, UISF_HIDEACCEL), 0);
+        if (look.pushed)
+            SendMessageW(twin, BM_SETSTATE, TRUE, 0);
+        if (look.focused)
+            SendMessageW(twin, WM_SETFOCUS, 0, 0);
+        drawEnlarged(dc, target, size96, [&](HDC face96) {
+            SendMessageW(twin, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(face96), PRF_CLIENT | PRF_ERASEBKGND);
+        });
+        DestroyWindow(twin);
+    }
+    if (raster || caption.empty())
+        return;
+    const POINT at96 = captionPlace(small, size96, caption, look);
+    const HGDIOBJ previous = SelectObject(dc, fontFor(font, dpi));
     SetBkMode(dc, TRANSPARENT);
-    if (kind() == Kind::OkButton) {
+    const int left = target.left + scaled(at96.x, dpi);
+    const int top = target.top + scaled(at96.y, dpi);
+    const int count = static_cast<int>(caption.size());
+    if (look.disabled) {
+        SetTextColor(dc, highlightColor());
+        TextOutW(dc, left + lineWidth(dpi), top + lineWidth(dpi), caption.c_str(), count);
+        SetTextColor(dc, shadowColor());
+    } else {
+        SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    }
+    TextOutW(dc, left, top, caption.c_str(), count);
+    SelectObject(dc, previous);
+}
+
+bool ButtonImpl::drawItem(const DRAWITEMSTRUCT& item)
+{
+    if (!m_ownerDrawn)
+        return false;
+    PushButtonLook look;
+    look.isDefault = m_defaultLook;
+    look.pushed = (item.itemState & ODS_SELECTED) != 0;
+    look.disabled = (item.itemState & ODS_DISABLED) != 0;
+    look.focused = (item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT);
+    look.hideAccelerators = (SendMessageW(window(), WM_QUERYUISTATE, 0, 0) & UISF_HIDEACCEL) != 0;
+    const RECT at96 = bounds96();
+    const SIZE size{at96.right - at96.left, at96.bottom - at96.top};
+    std::function<void(HDC, int)> okFace;
+    if (kind() == Kind::OkButton)
         // The glyph, four pixels, then the caption, centred together.
-        constexpr int kGlyph = 16;
-        constexpr int kSpacing = 4;
-        const wchar_t text[] = L"OK";
-        SIZE extent{};
-        GetTextExtentPoint32W(dc, text, 2, &extent);
-        const int left = (size.cx - (kGlyph + kSpacing + extent.cx)) / 2 + shift;
-        const int middle = size.cy / 2 + shift;
-        drawCheckMark(dc, left, middle - kGlyph / 2, !disabled, kBaseDpi);
-        if (caption) {
+        okFace = [&](HDC dc, int shift) {
+            constexpr int kGlyph = 16;
+            constexpr int kSpacing = 4;
+            const wchar_t text[] = L"OK";
+            SIZE extent{};
+            GetTextExtentPoint32W(dc, text, 2, &extent);
+            const int left = (size.cx - (kGlyph + kSpacing + extent.cx)) / 2 + shift;
+            const int middle = size.cy / 2 + shift;
+            drawCheckMark(dc, left, middle - kGlyph / 2, !look.disabled, kBaseDpi);
             const int textLeft = left + kGlyph + kSpacing;
             const int textTop = middle - extent.cy / 2;
-            if (disabled) {
+            if (look.disabled) {
                 SetTextColor(dc, highlightColor());
                 TextOutW(dc, textLeft + 1, textTop + 1, text, 2);
                 SetTextColor(dc, shadowColor());
@@ -475,72 +570,8 @@ void ButtonImpl::paint96(HDC dc, SIZE size, bool pushed, bool disabled, bool foc
                 SetTextColor(dc, colorRef(font().color));
             }
             TextOutW(dc, textLeft, textTop, text, 2);
-        }
-    } else if (caption) {
-        const std::wstring text = widen(windowText(window()));
-        RECT label{shift, shift, size.cx + shift, size.cy + shift};
-        const UINT flags = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
-        if (disabled) {
-            RECT shifted = label;
-            OffsetRect(&shifted, 1, 1);
-            SetTextColor(dc, highlightColor());
-            DrawTextW(dc, text.c_str(), -1, &shifted, flags);
-            SetTextColor(dc, shadowColor());
-        } else {
-            SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-        }
-        DrawTextW(dc, text.c_str(), -1, &label, flags);
-    }
-    SelectObject(dc, previousFont);
-
-    if (focused) {
-        RECT focus{0, 0, size.cx, size.cy};
-        const int inset = 3 + (m_defaultLook ? 1 : 0);
-        InflateRect(&focus, -inset, -inset);
-        DrawFocusRect(dc, &focus);
-    }
-}
-
-bool ButtonImpl::drawItem(const DRAWITEMSTRUCT& item)
-{
-    if (!m_ownerDrawn)
-        return false;
-    const bool pushed = (item.itemState & ODS_SELECTED) != 0;
-    const bool disabled = (item.itemState & ODS_DISABLED) != 0;
-    const bool focused = (item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT);
-    const RECT at96 = bounds96();
-    const SIZE size{at96.right - at96.left, at96.bottom - at96.top};
-    // A TrueType caption is drawn at the DPI, from where its text starts at 96 DPI.
-    const bool raster = kind() == Kind::OkButton || isRasterFont(hfont());
-    drawEnlarged(item.hDC, item.rcItem, size,
-                 [&](HDC dc) { paint96(dc, size, pushed, disabled, focused, raster); });
-    if (raster)
-        return true;
-    const std::wstring text = widen(windowText(window()));
-    if (text.empty())
-        return true;
-    SIZE extent96{};
-    HDC screen = GetDC(nullptr);
-    HGDIOBJ previous = SelectObject(screen, fontFor(font(), kBaseDpi));
-    GetTextExtentPoint32W(screen, text.c_str(), static_cast<int>(text.size()), &extent96);
-    SelectObject(screen, previous);
-    ReleaseDC(nullptr, screen);
-    const int shift = pushed ? 1 : 0;
-    const int left = item.rcItem.left + scale((size.cx - extent96.cx) / 2 + shift);
-    const int top = item.rcItem.top + scale((size.cy - extent96.cy) / 2 + shift);
-    HDC dc = item.hDC;
-    previous = SelectObject(dc, hfont());
-    SetBkMode(dc, TRANSPARENT);
-    const int line = lineWidth(dpi());
-    if (disabled) {
-        SetTextColor(dc, highlightColor());
-        TextOutW(dc, left + line, top + line, text.c_str(), static_cast<int>(text.size()));
-        SetTextColor(dc, shadowColor());
-    } else {
-        SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-    }
-    TextOutW(dc, left, top, text.c_str(), static_cast<int>(text.size()));
-    SelectObject(dc, previous);
+        };
+    drawPushButton(item.hDC, item.rcItem, size, dpi(), widen(windowText(window())), font(), look, okFace);
     return true;
 }
 
@@ -634,6 +665,16 @@ void RadioGroupImpl::paintGroup(HDC dc)
     SelectObject(dc, previousFont);
 }
 
+void RadioGroupImpl::handled(HWND window, UINT message)
+{
+    // The system paints a radio item at once, not through WM_PAINT, on some of these.
+    if (window != this->window() &&
+        (message == WM_PAINT || message == WM_ENABLE || message == BM_SETCHECK || message == BM_SETSTATE ||
+         message == WM_SETFOCUS || message == WM_KILLFOCUS || message == WM_SETTEXT || message == WM_UPDATEUISTATE ||
+         message == WM_LBUTTONDOWN || message == WM_LBUTTONUP))
+        paintItemText(window);
+}
+
 // Above 96 DPI an item's text is drawn again over the system's, at 96 DPI and enlarged,
 // where the system places it at 96: 17 pixels from the item's left, in the middle of its
 // height. The system places it after its circle, whose size it takes from the DPI.
@@ -648,7 +689,6 @@ void RadioGroupImpl::paintItemText(HWND item)
     const SIZE size{at96.right - (kTextLeft - 1), at96.bottom};
     const RECT target{scale(kTextLeft - 1), 0, client.right, client.bottom};
     const std::wstring text = widen(windowText(item));
-    const bool focused = GetFocus() == item && !(SendMessageW(item, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS);
     HDC dc = GetDC(item);
     drawEnlarged(dc, target, size, [&](HDC small) {
         RECT all{0, 0, size.cx, size.cy};
@@ -667,13 +707,6 @@ void RadioGroupImpl::paintItemText(HWND item)
             SetTextColor(small, colorRef(font().color));
         }
         DrawTextW(small, text.c_str(), -1, &r, flags);
-        if (focused) {
-            RECT measured = r;
-            DrawTextW(small, text.c_str(), -1, &measured, flags | DT_CALCRECT);
-            const int top = (size.cy - (measured.bottom - measured.top)) / 2;
-            RECT focus{measured.left - 1, top - 1, measured.right + 1, top + (measured.bottom - measured.top) + 1};
-            DrawFocusRect(small, &focus);
-        }
         SelectObject(small, previous);
     });
     ReleaseDC(item, dc);
@@ -1105,6 +1138,76 @@ public:
     }
 
     HWND focusTarget() const override { return window(); }
+    HFONT hfont() const override { return lineFontFor(font(), dpi()); }
+
+    // Above 96 DPI the system centres each line of a raster face to the pixel at that DPI,
+    // where at 96 it rounds to a whole pixel there: each line that starts elsewhere than its
+    // place at 96 scaled is drawn again at that place. Lines with part of the selection are
+    // left as the system shows them.
+    void handled(HWND window, UINT message) override
+    {
+        if (window != this->window() || dpi() == kBaseDpi || !m_centered ||
+            (message != WM_PAINT && message != WM_SETFOCUS && message != WM_KILLFOCUS && message != WM_LBUTTONUP &&
+             message != WM_KEYUP && message != WM_VSCROLL && message != WM_MOUSEWHEEL))
+            return;
+        const HFONT small = fontFor(font(), kBaseDpi);
+        if (!isRasterFont(small))
+            return;
+        DWORD selectionStart = 0;
+        DWORD selectionEnd = 0;
+        SendMessageW(window, EM_GETSEL, reinterpret_cast<WPARAM>(&selectionStart), reinterpret_cast<LPARAM>(&selectionEnd));
+        RECT client{};
+        GetClientRect(window, &client);
+        const LRESULT margins = SendMessageW(window, EM_GETMARGINS, 0, 0);
+        const int left96 = MulDiv(LOWORD(margins), kBaseDpi, static_cast<int>(dpi()));
+        const int right96 = MulDiv(HIWORD(margins), kBaseDpi, static_cast<int>(dpi()));
+        const int width96 = unscaled(client, dpi()).right;
+
+        HDC screen = GetDC(nullptr);
+        const HGDIOBJ previousSmall = SelectObject(screen, small);
+        HDC dc = GetDC(window);
+        const HGDIOBJ previous = SelectObject(dc, hfont());
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, colorRef(font().color));
+        HideCaret(window);
+        const int count = static_cast<int>(SendMessageW(window, EM_GETLINECOUNT, 0, 0));
+        for (int line = static_cast<int>(SendMessageW(window, EM_GETFIRSTVISIBLELINE, 0, 0)); line < count; ++line) {
+            const auto start = static_cast<int>(SendMessageW(window, EM_LINEINDEX, static_cast<WPARAM>(line), 0));
+            const auto length = static_cast<int>(SendMessageW(window, EM_LINELENGTH, static_cast<WPARAM>(start), 0));
+            const LRESULT at = SendMessageW(window, EM_POSFROMCHAR, static_cast<WPARAM>(start), 0);
+            if (start < 0 || at == -1)
+                break;
+            const int x = static_cast<short>(LOWORD(at));
+            const int y = static_cast<short>(HIWORD(at));
+            if (y >= client.bottom)
+                break;
+            const bool selected = selectionStart != selectionEnd && static_cast<int>(selectionStart) <= start + length &&
+                                  static_cast<int>(selectionEnd) >= start;
+            if (length <= 0 || selected)
+                continue;
+            std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+            *reinterpret_cast<WORD*>(text.data()) = static_cast<WORD>(text.size());
+            const auto copied = static_cast<int>(
+                SendMessageW(window, EM_GETLINE, static_cast<WPARAM>(line), reinterpret_cast<LPARAM>(text.data())));
+            text.resize(static_cast<std::size_t>(std::max(copied, 0)));
+            SIZE extent96{};
+            GetTextExtentPoint32W(screen, text.c_str(), static_cast<int>(text.size()), &extent96);
+            const int wanted = scale(left96 + (width96 - left96 - right96 - extent96.cx) / 2);
+            if (wanted == x)
+                continue;
+            const RECT band{0, y, client.right, y + metrics.tmHeight};
+            FillRect(dc, &band, brushFor(m_color));
+            TextOutW(dc, wanted, y, text.c_str(), static_cast<int>(text.size()));
+        }
+        ShowCaret(window);
+        SelectObject(dc, previous);
+        ReleaseDC(window, dc);
+        SelectObject(screen, previousSmall);
+        ReleaseDC(nullptr, screen);
+    }
+
     // Read-only, the edit control asks as a static one does.
     HBRUSH controlColor(HDC dc, HWND) override
     {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <iterator>
 #include <map>
 #include <tuple>
 #include <utility>
@@ -282,6 +283,76 @@ HFONT fontFor(const Font& font, UINT dpi)
         created = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     fonts.emplace(key, created);
     return created;
+}
+
+HFONT lineFontFor(const Font& font, UINT dpi)
+{
+    HFONT plain = fontFor(font, dpi);
+    if (dpi == kBaseDpi || isRasterFont(plain))
+        return plain;
+    using Key = std::tuple<std::string, int, bool, bool, UINT>;
+    static std::map<Key, HFONT> fonts;
+    const Key key{font.face, font.height, font.bold, font.italic, dpi};
+    auto known = fonts.find(key);
+    if (known != fonts.end())
+        return known->second;
+
+    // Its letters' run, whose length at the DPI should be the one at 96 scaled.
+    auto extentOf = [](HFONT f) {
+        const wchar_t letters[] = L"АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмнопрстуфхцчшщъыьэюя"
+                                  L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 .,;:!?\"()-";
+        HDC screen = GetDC(nullptr);
+        HGDIOBJ previous = SelectObject(screen, f);
+        SIZE extent{};
+        GetTextExtentPoint32W(screen, letters, static_cast<int>(std::size(letters)) - 1, &extent);
+        SelectObject(screen, previous);
+        ReleaseDC(nullptr, screen);
+        return extent.cx;
+    };
+    auto metricsOf = [](HFONT f) {
+        HDC screen = GetDC(nullptr);
+        HGDIOBJ previous = SelectObject(screen, f);
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(screen, &metrics);
+        SelectObject(screen, previous);
+        ReleaseDC(nullptr, screen);
+        return metrics;
+    };
+    const TEXTMETRICW at96 = metricsOf(fontFor(font, kBaseDpi));
+    const int pitch = scaled(at96.tmHeight, dpi);
+    HFONT chosen = plain;
+    if (metricsOf(plain).tmHeight != pitch) {
+        // The character heights nearest the scaled one first, each as wide on average as
+        // the font at 96 DPI scaled, so that lines keep their lengths.
+        LOGFONTW wanted = logFontFor(font);
+        const int height = scaled(font.height, dpi);
+        for (int step = 1; step <= 3 && chosen == plain; ++step)
+            for (int candidate : {height + step, height - step}) {
+                wanted.lfHeight = -candidate;
+                wanted.lfWidth = scaled(at96.tmAveCharWidth, dpi);
+                HFONT made = CreateFontIndirectW(&wanted);
+                if (made == nullptr)
+                    continue;
+                if (metricsOf(made).tmHeight == pitch) {
+                    // Narrowed or widened once, so that its letters run as long as at 96 scaled.
+                    const int run = extentOf(made);
+                    const int wanted96 = scaled(extentOf(fontFor(font, kBaseDpi)), dpi);
+                    if (run > 0 && run != wanted96) {
+                        wanted.lfWidth = MulDiv(wanted.lfWidth, wanted96, run);
+                        if (HFONT narrowed = CreateFontIndirectW(&wanted);
+                            narrowed != nullptr && metricsOf(narrowed).tmHeight == pitch) {
+                            DeleteObject(made);
+                            made = narrowed;
+                        }
+                    }
+                    chosen = made;
+                    break;
+                }
+                DeleteObject(made);
+            }
+    }
+    fonts.emplace(key, chosen);
+    return chosen;
 }
 
 HBRUSH brushFor(COLORREF color)

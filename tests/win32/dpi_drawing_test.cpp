@@ -157,9 +157,12 @@ Comparison compare(const Drawing& small, const Drawing& large, const Exempt& exe
 {
     Comparison c;
     auto enlarged = [&](int x, int y) { return small.at(x / kFactor, y / kFactor); };
-    // Around the ink of TrueType text: every pixel within two enlarged pixels of a pixel that
-    // is not the region's background (the colour most of it has): an italic glyph's serif
-    // may reach that far at 24 px beyond where it ends at 12.
+    // Around the ink of TrueType text: every pixel within two enlarged pixels above or below
+    // and six to either side of a pixel that is not the region's background (the colour
+    // most of it has). An italic glyph's serif reaches two beyond where it ends at half the
+    // size, and a line of a TrueType face is not exactly twice as long at twice the size
+    // (a few per cent either way): a centred one starts up to a glyph's width from its
+    // place doubled. A line out of its row, as a line pitch not doubled puts it, shows.
     std::vector<bool> glyphs(large.pixels.size(), false);
     for (const RECT& r : exempt.trueType) {
         const RECT in{std::max<LONG>(r.left, 0), std::max<LONG>(r.top, 0), std::min<LONG>(r.right, large.width),
@@ -177,7 +180,7 @@ Comparison compare(const Drawing& small, const Drawing& large, const Exempt& exe
                 if (enlarged(x, y) == background)
                     continue;
                 for (int dy = -2 * kFactor; dy <= 2 * kFactor; ++dy)
-                    for (int dx = -2 * kFactor; dx <= 2 * kFactor; ++dx)
+                    for (int dx = -6 * kFactor; dx <= 6 * kFactor; ++dx)
                         if (inside(in, x + dx, y + dy))
                             glyphs[static_cast<std::size_t>((y + dy) * large.width + x + dx)] = true;
             }
@@ -214,7 +217,9 @@ protected:
     {
         SCOPED_TRACE(name);
         ASSERT_NE(top, nullptr);
-        const Drawing seen = drawingOf(top);
+        HideCaret(nullptr);  // the system's, which blinks
+    const Drawing seen = drawingOf(top);
+    ShowCaret(nullptr);
         ASSERT_GT(seen.width, 0);
         ASSERT_TRUE(save(seen, pathOf(name, static_cast<int>(g_runDpi))));
         if (g_runDpi == 96)
@@ -229,7 +234,7 @@ protected:
             Drawing marked = seen;
             for (std::size_t i = 0; i < marked.pixels.size(); ++i)
                 if (c.marks[i])
-                    marked.pixels[i] = 0xff00ff;
+                    marked.pixels[i] = 0xff0000;  // a colour no window has
             save(marked, pathOf(name + "-differing", 192));
         }
         EXPECT_EQ(c.differing, 0) << "between (" << c.bounds.left << ", " << c.bounds.top << ") and ("

@@ -10,7 +10,7 @@
 set -euo pipefail
 
 [ $# -ge 1 ] || { echo "usage: $0 BUILD_DIR [ROUNDS]" >&2; exit 2; }
-maker=$(cd "$1" && pwd)/tools/sdvigayki-make-custom
+maker=$(cd "$1" && pwd)/setmaker/linux/sdvigayki-make-custom
 rounds=${2:-3}
 cpu=${SDV_BENCH_CPU:-2}
 photos=${SDV_BENCH_PHOTOS:-$(cd "$1" && pwd)/bench-photos}

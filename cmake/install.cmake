@@ -99,6 +99,8 @@ if(SDV_BUILD_TESTS)
     # CMake keeps its list of the last install in the build folder; nothing else may install meanwhile.
     set_tests_properties(install.DesktopTree PROPERTIES RUN_SERIAL TRUE)
     add_test(NAME build.NoRunpath COMMAND sh ${PROJECT_SOURCE_DIR}/dist/runpath_test.sh ${PROJECT_BINARY_DIR})
+    # What scripts/bootstrap.sh installs for each mode, and the README's Packaging line.
+    add_test(NAME setup.PackageLists COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/setup_test.sh ${PROJECT_SOURCE_DIR})
     if(SDV_TEST_PACKAGE)
         # A build of its own, in Release, from a copy of the tree; it uses SDV_JOBS cores.
         add_test(NAME package.Debian

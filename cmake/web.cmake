@@ -19,7 +19,7 @@ set(SDV_SITE_DIR ${PROJECT_BINARY_DIR}/site)
 set(SDV_WEB_EXPORTS _main,_sdv_fire,_sdv_custom_begin,_sdv_custom_rows,_sdv_custom_finish,_malloc,_free)
 
 # The page's classic face: web fonts drawn from the bitmap strikes of fonts-wine's
-# MS Sans Serif, one square per pixel (tools/make_webfont.py).
+# MS Sans Serif, one square per pixel (generators/make_webfont.py).
 set(SDV_CLASSIC_SANS /usr/share/wine/fonts/ms_sans_serif.ttf CACHE FILEPATH "The bitmap face the page's web fonts are made from")
 # Debian's python3, which has fonttools (python3-fonttools).
 find_program(SDV_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
@@ -30,7 +30,10 @@ endif()
 # The game as sdvigayki.js and .wasm in the site folder, beside the page written here
 # (emscripten's own page is not used), the data package and the fonts.
 function(sdv_web_site target)
-    set(site_sources index.html style.css page.js)
+    # The page's script is ES modules, page.js and those in page/, each copied as it is.
+    file(GLOB page_modules RELATIVE ${PROJECT_SOURCE_DIR}/platform/web/site CONFIGURE_DEPENDS
+         ${PROJECT_SOURCE_DIR}/platform/web/site/page/*.js)
+    set(site_sources index.html style.css page.js ${page_modules})
     set(preload)
     set(data_paths)
     foreach(file IN LISTS SDV_WEB_DATA)
@@ -61,8 +64,8 @@ function(sdv_web_site target)
         list(APPEND copied ${SDV_SITE_DIR}/${file})
     endforeach()
     add_custom_command(OUTPUT ${SDV_SITE_DIR}/classic.css
-        COMMAND ${SDV_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/tools/make_webfont.py ${SDV_CLASSIC_SANS} ${SDV_SITE_DIR}
-        DEPENDS ${PROJECT_SOURCE_DIR}/tools/make_webfont.py
+        COMMAND ${SDV_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/generators/make_webfont.py ${SDV_CLASSIC_SANS} ${SDV_SITE_DIR}
+        DEPENDS ${PROJECT_SOURCE_DIR}/generators/make_webfont.py
         COMMENT "Making the page's web fonts from the bitmap strikes"
         VERBATIM)
     list(APPEND copied ${SDV_SITE_DIR}/classic.css)

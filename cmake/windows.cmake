@@ -48,3 +48,16 @@ function(sdv_classic_face target)
             VERBATIM)
     endif()
 endfunction()
+
+# The load configuration that makes the system take the DLLs a program imports, and
+# theirs, from its own folder only (platform/win32/system_dlls_only.cpp), with the post-link
+# step that names it in the program's header, which this linker leaves empty.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+function(sdv_system_dlls_only target)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/platform/win32/system_dlls_only.cpp)
+    target_link_options(${target} PRIVATE "-Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/${target}.map")
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/pe_load_config.py
+                $<TARGET_FILE:${target}> ${CMAKE_CURRENT_BINARY_DIR}/${target}.map
+        VERBATIM)
+endfunction()

@@ -1,5 +1,5 @@
-// The application object's part that is the same on every system: the forms it owns,
-// its title, and the error report every event's handler is wrapped in.
+// The application object's part that is the same on every system: the one instance,
+// the forms it owns, its title, and the error report every event's handler is wrapped in.
 #include "platform/application.h"
 
 #include "platform/backend_hooks.h"
@@ -7,6 +7,31 @@
 #include "platform/report_text.h"
 
 namespace platform {
+
+namespace {
+
+Application* g_instance = nullptr;
+
+}  // namespace
+
+Application::Application(int& argc, char** argv) : m_impl(detail::makeApplicationImpl(argc, argv))
+{
+    g_instance = this;
+}
+
+// The forms first, newest first (a later one may refer to an earlier), then the system's side.
+Application::~Application()
+{
+    while (!m_forms.empty())
+        m_forms.pop_back();
+    g_instance = nullptr;
+    m_impl.reset();
+}
+
+Application& Application::instance()
+{
+    return *g_instance;
+}
 
 std::string Application::title() const
 {

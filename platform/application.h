@@ -15,7 +15,11 @@ class TForm;
 
 namespace detail {
 class ApplicationImpl;
-}
+// Each back end's own: its ApplicationImpl is complete only there.
+struct ApplicationImplDeleter {
+    void operator()(ApplicationImpl* impl) const noexcept;
+};
+}  // namespace detail
 
 class Application {
 public:
@@ -56,7 +60,7 @@ public:
 private:
     void adopt(std::unique_ptr<TForm> form);
 
-    std::unique_ptr<detail::ApplicationImpl> m_impl;
+    std::unique_ptr<detail::ApplicationImpl, detail::ApplicationImplDeleter> m_impl;
     std::string m_title;
     std::vector<std::unique_ptr<TForm>> m_forms;
 };

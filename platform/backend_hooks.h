@@ -8,6 +8,14 @@
 
 namespace platform::detail {
 
+class ApplicationImpl;
+struct ApplicationImplDeleter;
+
+// The system's side of the application object (the toolkit's application, the owner
+// window, the page's hooks), made before anything else of the program and destroyed
+// after its forms. The arguments are the program's, for a toolkit that reads them.
+std::unique_ptr<ApplicationImpl, ApplicationImplDeleter> makeApplicationImpl(int& argc, char** argv);
+
 // The standard error report on this system: modal, a stop icon and one OK, over the
 // active window of the program.
 void showStopBox(const std::string& caption, const std::string& text);  // UTF-8

@@ -74,4 +74,15 @@ FileBytes readWholeFile(const std::string& name, std::uintmax_t maxSize)
     return result;
 }
 
+// Linux names the program's file at /proc/self/exe; the browser has none.
+std::string programFolder()
+{
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error || !program.has_parent_path())
+        return {};
+    const std::u8string folder = (program.parent_path() / "").u8string();
+    return std::string(folder.begin(), folder.end());
+}
+
 }  // namespace platform::detail

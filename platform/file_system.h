@@ -27,4 +27,8 @@ struct FileBytes {
 // nothing is read). A folder is cannotOpen: some systems open one as a file.
 FileBytes readWholeFile(const std::string& name, std::uintmax_t maxSize);
 
+// The folder the running program's file lies in, UTF-8, with its final separator; empty
+// where the system does not say.
+std::string programFolder();
+
 }  // namespace platform::detail

@@ -6,7 +6,8 @@
 #include <sstream>
 
 #include "tests/game/game_test.h"
-#include "tools/square_image.h"
+#include "setmaker/custom_set.h"
+#include "setmaker/square_image.h"
 
 namespace test {
 namespace {

@@ -241,16 +241,23 @@ def main():
             not os.listdir(os.path.dirname(folder)) else None
 
         # Installed and uninstalled again with no set: the prefix is as it was, the
-        # uninstaller's own file in the temporary folder gone a moment after it ends.
+        # uninstaller's own file in the temporary folder gone a moment after it ends, but
+        # for what the system's programs share, which stays even when the game's install
+        # was its only content: the player's Programs folder and the Uninstall key.
+        programs = os.path.relpath(os.path.dirname(folder), os.path.join(os.environ["WINEPREFIX"], "drive_c"))
+        shared_key = "HKCU\\" + UNINSTALL_KEY.rpartition("\\")[0]
+        shared_line = "[HKEY_CURRENT_USER\\" + UNINSTALL_KEY.rpartition("\\")[0] + "]"
         command = check_installed(setup, player, staged, version, publisher, files, scratch)
         result = uninstall(command)
         check(result.returncode == 0, f"the uninstaller exited with {result.returncode}")
         check(not os.path.exists(host_path(player.shortcut)), "the shortcut is still there")
-        wait_until(lambda: prefix_files() <= files_before)
+        wait_until(lambda: not os.path.exists(folder) and prefix_files() - files_before <= {programs})
         check(not os.path.exists(folder), f"after uninstalling {player.folder} is still there")
-        check(prefix_files() - files_before == set(), f"left behind: {sorted(prefix_files() - files_before)}")
+        check(os.path.isdir(os.path.dirname(folder)), f"the uninstaller removed {player.folder.rpartition(chr(92))[0]}")
+        check(prefix_files() - files_before <= {programs}, f"left behind: {sorted(prefix_files() - files_before)}")
+        check(registry_values(shared_key, scratch) is not None, f"the uninstaller removed {shared_key}")
         keys_after = registry_keys(scratch)
-        check(keys_after - keys_before == set(), f"registry keys left behind: {sorted(keys_after - keys_before)}")
+        check(keys_after - keys_before <= {shared_line}, f"registry keys left behind: {sorted(keys_after - keys_before - {shared_line})}")
 
         # For every user, with the switch: Program Files, the common Start menu, the machine's entry.
         everyone = Install(all_users=True)

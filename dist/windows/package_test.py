@@ -9,6 +9,7 @@ import argparse
 import datetime
 import os
 import re
+import struct
 import subprocess
 import sys
 import unittest
@@ -103,6 +104,36 @@ class GameExecutable(unittest.TestCase):
         self.assertTrue(re.search(r"^\s*\d+ \.rsrc\s", self.headers, re.MULTILINE), "no resource section")
         if args.max_bytes:
             self.assertLessEqual(os.path.getsize(self.exe), args.max_bytes)
+
+
+class LoadConfiguration(unittest.TestCase):
+    """Both programs tell the loader to take their imports, and their imports' imports,
+    from the system's folder only: DependentLoadFlags of their load configuration."""
+
+    def test_both_programs_take_their_dlls_from_the_system_folder(self):
+        for name in [f for f in args.files if f.endswith(".exe")]:
+            with self.subTest(program=name):
+                exe = os.path.join(args.staged, name)
+                headers = subprocess.run([args.objdump, "-p", exe], check=True,
+                                         capture_output=True, text=True).stdout
+                entry = re.search(r"^Entry a ([0-9a-f]+) ([0-9a-f]+) Load Configuration Directory", headers,
+                                  re.MULTILINE)
+                self.assertIsNotNone(entry, "objdump shows no load-configuration entry")
+                rva, size = int(entry.group(1), 16), int(entry.group(2), 16)
+                self.assertGreaterEqual(size, 0x50, "no load configuration, or one too short for its flags")
+                with open(exe, "rb") as f:
+                    data = f.read()
+                pe = struct.unpack_from("<I", data, 0x3C)[0]
+                sections, optional_size = struct.unpack_from("<H12xH", data, pe + 6)
+                offset = None
+                for s in range(sections):
+                    vsize, vaddr, raw_size, raw_at = struct.unpack_from("<4I", data, pe + 24 + optional_size + 40 * s + 8)
+                    if vaddr <= rva < vaddr + min(vsize, raw_size):
+                        offset = raw_at + rva - vaddr
+                self.assertIsNotNone(offset, "the load configuration lies outside the file's sections")
+                self.assertEqual(struct.unpack_from("<I", data, offset)[0], size, "its Size is not the entry's")
+                # DependentLoadFlags, at 0x4E: LOAD_LIBRARY_SEARCH_SYSTEM32.
+                self.assertEqual(struct.unpack_from("<H", data, offset + 0x4E)[0], 0x800)
 
 
 def main():

@@ -17,6 +17,9 @@ Var GivenFolder   ; the folder of /D=, or empty
 Var JustMeButton
 Var EveryoneButton
 
+; The welcome page says what this installer does; it touches no system file.
+!define MUI_WELCOMEPAGE_TITLE "Установка игры «Сдвигайки»"
+!define MUI_WELCOMEPAGE_TEXT "Программа установит на этот компьютер игру «Сдвигайки» — пятнашки 4 × 4 с картинками — и программу «Свой рисунок», которая делает из фотографии свой набор картинок.$\r$\n$\r$\nНа следующих страницах можно выбрать, для кого установить игру и в какую папку. Удалить её можно из списка программ Windows или программой uninstall.exe в её папке.$\r$\n$\r$\nНажмите «Далее», чтобы продолжить."
 !insertmacro MUI_PAGE_WELCOME
 Page custom ModePage ModePageLeave
 !insertmacro MUI_PAGE_DIRECTORY

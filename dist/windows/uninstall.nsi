@@ -28,7 +28,6 @@ ShowInstDetails show
 
 Var KeptSet  ; 1 when a custom picture set stays in the folder
 Var OwnFile  ; where this program's file is when the work is done
-Var Parent   ; the folder above the game's, when it is to go if empty
 
 Function WelcomeShow
     GetDlgItem $0 $HWNDPARENT 1
@@ -103,17 +102,12 @@ Section
     ${EndIf}
     SetDetailsPrint both
     RMDir "$INSTDIR"
-    ; The player's programs folder and uninstall key go too when nothing else is in them.
-    StrCpy $Parent "$INSTDIR"
-    ${If} $INSTDIR == "$LOCALAPPDATA\Programs\${FOLDER_NAME}"
-        StrCpy $Parent "$LOCALAPPDATA\Programs"
-        RMDir $Parent
-        DeleteRegKey /ifempty HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall"
-    ${EndIf}
+    ; The folder above the game's (the player's Programs) and the shared Uninstall key
+    ; belong to the system and to every program installed there: they stay, also empty.
 SectionEnd
 
 ; Right before the program ends (after the finish page, when there is one): two seconds
 ; are ample for it to end after starting the command.
 Function .onInstSuccess
-    ExecShell "" "$SYSDIR\cmd.exe" '/d /q /c ping -n 3 127.0.0.1 >nul & del /f /q "$OwnFile" & rmdir "$INSTDIR" & rmdir "$Parent"' SW_HIDE
+    ExecShell "" "$SYSDIR\cmd.exe" '/d /q /c ping -n 3 127.0.0.1 >nul & del /f /q "$OwnFile" & rmdir "$INSTDIR"' SW_HIDE
 FunctionEnd

@@ -28,8 +28,6 @@ namespace platform {
 
 namespace {
 
-Application* g_instance = nullptr;
-
 // The system colours of the classic Windows scheme, which the game's bevels,
 // frames and button faces are drawn in.
 QPalette classicPalette()
@@ -185,56 +183,52 @@ void showStopBox(const std::string& caption, const std::string& text)
 
 class ApplicationImpl {
 public:
+    ApplicationImpl(int& argc, char** argv)
+    {
+        // The game sets its own style, palette and fonts: a desktop's theme plugin
+        // (gtk3 under GNOME) would only cost start-up time and memory.
+        QGuiApplication::setDesktopSettingsAware(false);
+        // The menu bar is part of the window. A desktop's global menu is asked over the
+        // session bus, a round trip that would hold up the first frame.
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+        // Nothing in the game takes typed text, so no input method is loaded: neither Qt's
+        // compose tables nor a desktop's (ibus, fcitx), which is reached over the session bus.
+        // Keys and accelerators come as they are.
+        qputenv("QT_IM_MODULE", QByteArrayLiteral("none"));
+        // It sets QT_PLUGIN_PATH for the while and puts it back as it goes, after the font
+        // thread below has ended: that thread reads the environment, which may not change
+        // under it.
+        detail::QtPluginFolderOnly pluginFolder;
+        std::jthread fontConfiguration = detail::readFontConfiguration();  // the environment is set by now
+        qt = std::make_unique<QApplication>(argc, argv);
+        pluginFolder.applicationMade();
+        // The installed desktop entry's name, by which Wayland shells pair the windows with
+        // the menu entry and its icon (X11 shells go by the window class, the program's name).
+        QGuiApplication::setDesktopFileName(QStringLiteral(SDV_DESKTOP_FILE_NAME));
+        // The main window's closing ends the loop, whatever other windows are open.
+        QApplication::setQuitOnLastWindowClosed(false);
+        if (fontConfiguration.joinable())
+            fontConfiguration.join();  // before anything may ask for a font
+        QApplication::setStyle(new ClassicStyle);
+        QApplication::setPalette(classicPalette());
+        detail::installFaces();
+        QApplication::setFont(detail::localFont(QApplication::font(), Font{"MS Sans Serif", 11}));
+    }
+
     std::unique_ptr<QApplication> qt;
 };
 
+std::unique_ptr<ApplicationImpl, ApplicationImplDeleter> makeApplicationImpl(int& argc, char** argv)
+{
+    return std::unique_ptr<ApplicationImpl, ApplicationImplDeleter>(new ApplicationImpl(argc, argv));
+}
+
+void ApplicationImplDeleter::operator()(ApplicationImpl* impl) const noexcept
+{
+    delete impl;
+}
+
 }  // namespace detail
-
-Application::Application(int& argc, char** argv) : m_impl(std::make_unique<detail::ApplicationImpl>())
-{
-    // The game sets its own style, palette and fonts: a desktop's theme plugin
-    // (gtk3 under GNOME) would only cost start-up time and memory.
-    QGuiApplication::setDesktopSettingsAware(false);
-    // The menu bar is part of the window. A desktop's global menu is asked over the
-    // session bus, a round trip that would hold up the first frame.
-    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
-    // Nothing in the game takes typed text, so no input method is loaded: neither Qt's
-    // compose tables nor a desktop's (ibus, fcitx), which is reached over the session bus.
-    // Keys and accelerators come as they are.
-    qputenv("QT_IM_MODULE", QByteArrayLiteral("none"));
-    // It sets QT_PLUGIN_PATH for the while and puts it back as it goes, after the font
-    // thread below has ended: that thread reads the environment, which may not change
-    // under it.
-    detail::QtPluginFolderOnly pluginFolder;
-    std::jthread fontConfiguration = detail::readFontConfiguration();  // the environment is set by now
-    m_impl->qt = std::make_unique<QApplication>(argc, argv);
-    pluginFolder.applicationMade();
-    // The installed desktop entry's name, by which Wayland shells pair the windows with
-    // the menu entry and its icon (X11 shells go by the window class, the program's name).
-    QGuiApplication::setDesktopFileName(QStringLiteral(SDV_DESKTOP_FILE_NAME));
-    // The main window's closing ends the loop, whatever other windows are open.
-    QApplication::setQuitOnLastWindowClosed(false);
-    if (fontConfiguration.joinable())
-        fontConfiguration.join();  // before anything may ask for a font
-    QApplication::setStyle(new ClassicStyle);
-    QApplication::setPalette(classicPalette());
-    detail::installFaces();
-    QApplication::setFont(detail::localFont(QApplication::font(), Font{"MS Sans Serif", 11}));
-    g_instance = this;
-}
-
-Application::~Application()
-{
-    while (!m_forms.empty())
-        m_forms.pop_back();
-    g_instance = nullptr;
-    m_impl->qt.reset();
-}
-
-Application& Application::instance()
-{
-    return *g_instance;
-}
 
 void Application::setTitle(const std::string& title)
 {

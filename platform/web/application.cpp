@@ -30,15 +30,19 @@ extern "C" EMSCRIPTEN_KEEPALIVE void sdv_fire(int id)
 
 namespace platform {
 
-namespace {
-
-Application* g_instance = nullptr;
-
-}  // namespace
-
 namespace detail {
 
 class ApplicationImpl {};
+
+std::unique_ptr<ApplicationImpl, ApplicationImplDeleter> makeApplicationImpl(int&, char**)
+{
+    return std::unique_ptr<ApplicationImpl, ApplicationImplDeleter>(new ApplicationImpl);
+}
+
+void ApplicationImplDeleter::operator()(ApplicationImpl* impl) const noexcept
+{
+    delete impl;
+}
 
 void showStopBox(const std::string& caption, const std::string& text)
 {
@@ -46,23 +50,6 @@ void showStopBox(const std::string& caption, const std::string& text)
 }
 
 }  // namespace detail
-
-Application::Application(int&, char**) : m_impl(std::make_unique<detail::ApplicationImpl>())
-{
-    g_instance = this;
-}
-
-Application::~Application()
-{
-    while (!m_forms.empty())
-        m_forms.pop_back();
-    g_instance = nullptr;
-}
-
-Application& Application::instance()
-{
-    return *g_instance;
-}
 
 void Application::setTitle(const std::string& title)
 {
@@ -119,6 +106,7 @@ TTimer::TTimer(int intervalMs) : m_impl(std::make_unique<detail::TimerImpl>())
 TTimer::~TTimer()
 {
     sdv_js_timer(m_impl->element, 0, -1, false);
+    detail::removeHandler(m_impl->handler);
 }
 
 bool TTimer::enabled() const

@@ -49,6 +49,7 @@ namespace {
 
 int g_elements = 0;
 std::vector<std::function<void()>> g_handlers;
+std::vector<int> g_freeHandlers;  // numbers of removed handlers, for the next ones
 
 std::string joined(const std::vector<std::string>& lines)
 {
@@ -70,13 +71,34 @@ int newElement()
 
 int addHandler(std::function<void()> handler)
 {
+    if (!handler)
+        handler = [] {};  // an empty slot is a free one
+    if (!g_freeHandlers.empty()) {
+        const int id = g_freeHandlers.back();
+        g_freeHandlers.pop_back();
+        g_handlers[static_cast<std::size_t>(id)] = std::move(handler);
+        return id;
+    }
     g_handlers.push_back(std::move(handler));
     return static_cast<int>(g_handlers.size()) - 1;
 }
 
+void removeHandler(int id)
+{
+    if (id < 0 || static_cast<std::size_t>(id) >= g_handlers.size() || !g_handlers[static_cast<std::size_t>(id)])
+        return;
+    g_handlers[static_cast<std::size_t>(id)] = nullptr;
+    g_freeHandlers.push_back(id);
+}
+
+int liveHandlers()
+{
+    return static_cast<int>(g_handlers.size() - g_freeHandlers.size());
+}
+
 void setHandler(int id, std::function<void()> handler)
 {
-    g_handlers.at(static_cast<std::size_t>(id)) = std::move(handler);
+    g_handlers.at(static_cast<std::size_t>(id)) = handler ? std::move(handler) : [] {};
 }
 
 std::vector<unsigned char> rgbaBytes(const Picture& picture)
@@ -103,6 +125,7 @@ ControlImpl::ControlImpl(ContainerImpl& parent, const char* kind, const std::str
 ControlImpl::~ControlImpl()
 {
     sdv_js_remove(element);
+    removeHandler(handler);
 }
 
 // The page fires handler `id` for an event; it enters the game through the dispatch point.

@@ -40,9 +40,9 @@ int colorValue(Color color)
 TForm::TForm(const FormSpec& spec) : m_impl(std::make_unique<detail::FormImpl>())
 {
     // The caption bar's close button closes the window as close() does; a dialog has none.
-    const int closeHandler = detail::addHandler([this] { close(); });
+    m_impl->closeHandler = detail::addHandler([this] { close(); });
     sdv_js_form(m_impl->element, spec.name.c_str(), spec.caption.c_str(), spec.clientWidth, spec.clientHeight,
-                spec.border == BorderStyle::Dialog, colorValue(spec.color), closeHandler);
+                spec.border == BorderStyle::Dialog, colorValue(spec.color), m_impl->closeHandler);
     sdv_js_set_form_font(m_impl->element, spec.font.face.c_str(), spec.font.height, spec.font.bold, spec.font.italic,
                          colorValue(spec.font.color));
 }
@@ -50,6 +50,7 @@ TForm::TForm(const FormSpec& spec) : m_impl(std::make_unique<detail::FormImpl>()
 TForm::~TForm()
 {
     sdv_js_remove_form(m_impl->element);
+    detail::removeHandler(m_impl->closeHandler);
 }
 
 detail::ContainerImpl& TForm::containerImpl() const
@@ -100,7 +101,10 @@ void TForm::buildControlsOnFirstShow(std::function<void()> build)
 
 TMenuItem::TMenuItem(std::unique_ptr<detail::MenuItemImpl> impl) : m_impl(std::move(impl)) {}
 
-TMenuItem::~TMenuItem() = default;
+TMenuItem::~TMenuItem()
+{
+    detail::removeHandler(m_impl->handler);
+}
 
 bool TMenuItem::checked() const
 {

@@ -1,5 +1,5 @@
 // What the browser back end's pieces share: the objects behind the interface's opaque
-// handles, and the calls into the page's script (site/page.js), which owns the elements.
+// handles, and the calls into the page's script (site/page.js and its modules), which owns the elements.
 #pragma once
 
 #include <functional>
@@ -15,9 +15,13 @@ namespace platform::detail {
 // A new number for an element of the page: a window, a control, a menu item.
 int newElement();
 
-// Handlers the page fires by number; each runs through Application::dispatch.
+// Handlers the page fires by number; each runs through Application::dispatch. What owns
+// one removes it when it goes (a control, a form, a menu item, a timer), and its number
+// is given to the next handler: the table holds the live ones only.
 int addHandler(std::function<void()> handler);
 void setHandler(int id, std::function<void()> handler);
+void removeHandler(int id);  // -1, the number of none, is let be
+int liveHandlers();          // how many are held
 // Runs handler id, as the page asks when its event comes.
 void fire(int id);
 
@@ -52,6 +56,7 @@ public:
 class FormImpl final : public ContainerImpl {
 public:
     FormImpl() : ContainerImpl(newElement()) {}
+    int closeHandler = -1;
     std::function<void()> onShow;
     std::function<void()> buildControls;
 };

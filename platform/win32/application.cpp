@@ -157,13 +157,8 @@ const Picture* closestTo(const std::vector<Picture>& images, int size)
 
 ApplicationImpl::ApplicationImpl()
 {
-    // Whatever the system loads for the program later (the sound output's drivers, say)
-    // comes from the system's folder, never from the game's or the current one. A system
-    // without the call has no such search order to set.
-    using SetDirectories = BOOL(WINAPI*)(DWORD);
-    if (auto set = reinterpret_cast<SetDirectories>(reinterpret_cast<void*>(
-            GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories"))))
-        set(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // The DLL search order (the system's folder only) is set before the program's first
+    // line, by platform/win32/system_dlls_only.cpp, which the game links.
     g_current = this;
     loadClassicFace();
     registerClasses(&ownerProc, &serviceProc);
@@ -427,29 +422,17 @@ void showStopBox(const std::string& caption, const std::string& text)
     showStopBox(boxOwner(), caption, text);
 }
 
+std::unique_ptr<ApplicationImpl, ApplicationImplDeleter> makeApplicationImpl(int&, char**)
+{
+    return std::unique_ptr<ApplicationImpl, ApplicationImplDeleter>(new ApplicationImpl);
+}
+
+void ApplicationImplDeleter::operator()(ApplicationImpl* impl) const noexcept
+{
+    delete impl;
+}
+
 }  // namespace detail
-
-namespace {
-Application* g_instance = nullptr;
-}  // namespace
-
-Application::Application(int&, char**) : m_impl(std::make_unique<detail::ApplicationImpl>())
-{
-    g_instance = this;
-}
-
-Application::~Application()
-{
-    while (!m_forms.empty())
-        m_forms.pop_back();
-    g_instance = nullptr;
-    m_impl.reset();
-}
-
-Application& Application::instance()
-{
-    return *g_instance;
-}
 
 void Application::setTitle(const std::string& title)
 {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/controls.h"
+#include "platform/file_system.h"
 #include "platform/form.h"
 #include "platform/types.h"
 #include "platform/win32/utf16.h"
@@ -41,8 +42,6 @@ inline COLORREF colorRef(Color c) { return RGB(c.red, c.green, c.blue); }
 // stand-in for the face is used.
 inline constexpr wchar_t kClassicFaceFile[] = L"sserifer.fon";
 void loadClassicFace();
-// The folder the program's file lies in, with its trailing backslash.
-std::wstring programFolder();
 // The face of the classic face's strike of that cell enlarged `factor` times pixel for
 // pixel, made and loaded for this process at the first call; empty where it cannot be.
 std::wstring enlargedStrikeFace(int cell, int factor);

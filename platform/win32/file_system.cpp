@@ -93,4 +93,21 @@ FileBytes readWholeFile(const std::string& name, std::uintmax_t maxSize)
     return result;
 }
 
+std::string programFolder()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0)
+            return {};
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);  // a longer path than MAX_PATH comes cut to the buffer
+    }
+    const std::size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::string() : narrow(path.substr(0, slash + 1));
+}
+
 }  // namespace platform::detail

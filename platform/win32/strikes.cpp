@@ -205,7 +205,7 @@ std::wstring enlargedStrikeFace(int cell, int factor)
     static std::map<int, std::vector<int>> loaded;  // by factor: the cells of the strikes enlarged
     auto known = loaded.find(factor);
     if (known == loaded.end()) {
-        static const Bytes file = readFile(programFolder() + kClassicFaceFile);
+        static const Bytes file = readFile(widen(programFolder()) + kClassicFaceFile);
         std::vector<int> cells;
         Bytes enlarged = enlargedFile(file, factor, cells);
         DWORD fonts = 0;

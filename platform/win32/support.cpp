@@ -24,27 +24,10 @@ HINSTANCE moduleInstance()
     return GetModuleHandleW(nullptr);
 }
 
-std::wstring programFolder()
-{
-    std::wstring path(MAX_PATH, L'\0');
-    while (true) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0)
-            return {};
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    const std::size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
-}
-
 void loadClassicFace()
 {
     static const bool loaded = [] {
-        const std::wstring folder = programFolder();
+        const std::wstring folder = widen(programFolder());
         if (folder.empty())
             return false;
         return AddFontResourceExW((folder + kClassicFaceFile).c_str(), FR_PRIVATE, nullptr) > 0;

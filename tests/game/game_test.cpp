@@ -48,7 +48,7 @@ std::vector<std::string> GameTest::captions()
 {
     std::vector<std::string> result;
     for (int k = 1; k <= 16; ++k)
-        result.push_back(text("b" + std::to_string(k)));
+        result.push_back(text(numbered("b", k)));
     return result;
 }
 

@@ -20,6 +20,15 @@ inline const std::string kSoundNotFound =
 
 bool isPermutationOf1To15(std::vector<int> numbers);
 
+// "b7", "Image12": a name and its number. Appended rather than written "b" + std::to_string(k),
+// on which GCC 12's optimiser warns of an overlap that cannot happen (-Wrestrict).
+inline std::string numbered(const char* stem, int k)
+{
+    std::string name(stem);
+    name += std::to_string(k);
+    return name;
+}
+
 class GameTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -109,8 +109,8 @@ TEST_F(MainWindow, AutomaticDealsKeepTheirInvariants)
         if (kind == 0) {
             std::vector<int> numbers;
             for (int k = 1; k <= 15; ++k) {
-                numbers.push_back(std::stoi(text("b" + std::to_string(k))));
-                EXPECT_TRUE(shown("b" + std::to_string(k)));
+                numbers.push_back(std::stoi(text(numbered("b", k))));
+                EXPECT_TRUE(shown(numbered("b", k)));
             }
             EXPECT_TRUE(isPermutationOf1To15(numbers));
             EXPECT_EQ(text("b16"), "");
@@ -123,8 +123,8 @@ TEST_F(MainWindow, AutomaticDealsKeepTheirInvariants)
             EXPECT_TRUE(isPermutationOf1To15(tiles));
             EXPECT_FALSE(shown("Image16"));
             for (int k = 1; k <= 15; ++k) {
-                EXPECT_EQ(pixelOf("Image" + std::to_string(k)), tileColor(tiles[k - 1])) << k;
-                EXPECT_EQ(d->state("game.tileid[" + std::to_string(k) + "]"), tiles[k - 1]) << k;
+                EXPECT_EQ(pixelOf(numbered("Image", k)), tileColor(tiles[k - 1])) << k;
+                EXPECT_EQ(d->state(numbered("game.tileid[", k) + "]"), tiles[k - 1]) << k;
             }
             EXPECT_EQ(pixelOf("Image17", 50, 50), 0x0a141eu);
 
@@ -192,7 +192,7 @@ TEST_F(MainWindow, SwappedPositionAnswers)
         EXPECT_EQ(boxes[0].icon, "question");
         EXPECT_EQ(onSetupScreen(), c.backToSetup);
         for (int k = 1; k <= 16; ++k)
-            EXPECT_EQ(shown("b" + std::to_string(k)), !c.backToSetup && k != 16) << k;
+            EXPECT_EQ(shown(numbered("b", k)), !c.backToSetup && k != 16) << k;
         if (!c.backToSetup)
             click("button1");
     }
@@ -207,7 +207,7 @@ TEST_F(MainWindow, MissingPieceStopsThePictureDealAndNewGameRecovers)
     EXPECT_EQ(reports[0].text, "Cannot open file custom9.bmp.");
     EXPECT_EQ(reports[0].icon, "stop");
     for (int k = 1; k <= 8; ++k) {
-        EXPECT_EQ(pixelOf("Image" + std::to_string(k)), tileColor(k)) << k;
+        EXPECT_EQ(pixelOf(numbered("Image", k)), tileColor(k)) << k;
         EXPECT_EQ(d->tileShown(k), k) << k;
     }
     EXPECT_EQ(d->tileShown(9), 0);  // cell 9 and after keep what they had: nothing yet
@@ -216,14 +216,14 @@ TEST_F(MainWindow, MissingPieceStopsThePictureDealAndNewGameRecovers)
     key(Key::F2);  // "Новая игра" from the menu: the hand deal hid the button
     EXPECT_TRUE(onSetupScreen());
     for (int k = 1; k <= 17; ++k)
-        EXPECT_FALSE(shown("Image" + std::to_string(k))) << k;
+        EXPECT_FALSE(shown(numbered("Image", k))) << k;
 }
 
 // The help calls the pictures' extension BMP: a set saved with capitals is played as well.
 TEST_F(MainWindow, FilesSavedInAnotherLetterCaseAreFound)
 {
     for (int k = 1; k <= 15; ++k)
-        d->renameFile("custom" + std::to_string(k) + ".bmp", "Custom" + std::to_string(k) + ".BMP");
+        d->renameFile(numbered("custom", k) + ".bmp", numbered("Custom", k) + ".BMP");
     d->renameFile("customall.bmp", "CUSTOMALL.bmp");
     d->renameFile("click.wav", "Click.WAV");
     d->removeFile("Custom9.BMP");
@@ -232,7 +232,7 @@ TEST_F(MainWindow, FilesSavedInAnotherLetterCaseAreFound)
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].text, "Cannot open file custom9.bmp.") << "the name as the game asked for it";
     for (int k = 1; k <= 8; ++k)
-        EXPECT_EQ(pixelOf("Image" + std::to_string(k)), tileColor(k)) << k;
+        EXPECT_EQ(pixelOf(numbered("Image", k)), tileColor(k)) << k;
     EXPECT_TRUE(reportsOf([&] { key(Key::F2); }).empty()) << "Click.WAV reopened as click.wav";
 }
 
@@ -314,7 +314,7 @@ TEST_F(MainWindow, TabOrderAndCellFontFollowTheTable)
 {
     std::vector<std::string> expected;
     for (int k = 1; k <= 16; ++k)
-        expected.push_back("b" + std::to_string(k));
+        expected.push_back(numbered("b", k));
     for (const char* name : {"BitBtn1", "button1", "rgchoice", "rgtype", "rgbmp", "Button2"})
         expected.push_back(name);
     std::vector<std::string> ours;

@@ -87,8 +87,8 @@ protected:
         static const std::set<std::string> kNamed = [] {
             std::set<std::string> names{"button1", "Button2", "BitBtn1", "rgtype", "rgchoice", "rgbmp"};
             for (int k = 1; k <= 16; ++k) {
-                names.insert("b" + std::to_string(k));
-                names.insert("Image" + std::to_string(k));
+                names.insert(numbered("b", k));
+                names.insert(numbered("Image", k));
             }
             return names;
         }();
@@ -101,14 +101,14 @@ protected:
         Snapshot s;
         s.captions = captions();
         for (int k = 1; k <= 16; ++k) {
-            s.buttonsShown.push_back(shown("b" + std::to_string(k)));
-            s.picturesShown.push_back(shown("Image" + std::to_string(k)));
+            s.buttonsShown.push_back(shown(numbered("b", k)));
+            s.picturesShown.push_back(shown(numbered("Image", k)));
             s.tileid[static_cast<std::size_t>(k)] = tileid(k);
         }
         return s;
     }
 
-    int tileid(int k) { return d->state("game.tileid[" + std::to_string(k) + "]"); }
+    int tileid(int k) { return d->state(numbered("game.tileid[", k) + "]"); }
     bool onSetupScreen() { return shown("BitBtn1"); }
     bool arranging() { return d->state("game.arranging") == 1; }
     int boardKind() { return d->state("rgtype.itemIndex"); }
@@ -160,7 +160,7 @@ protected:
             ASSERT_FALSE(arranging());
             ASSERT_EQ(enabled("rgbmp"), boardKind() == 1);
             for (int k = 1; k <= 16; ++k)
-                ASSERT_FALSE(shown("b" + std::to_string(k))) << k;
+                ASSERT_FALSE(shown(numbered("b", k))) << k;
             return;
         }
         ASSERT_FALSE(shown("rgtype") || shown("rgchoice") || shown("rgbmp"));
@@ -174,14 +174,14 @@ protected:
         const std::vector<int> tiles = m_board == 0 ? std::vector<int>(16) : d->tilesShown();
         for (int k = 1; k <= 16; ++k) {
             if (m_board == 0) {
-                const std::string caption = text("b" + std::to_string(k));
-                ASSERT_EQ(shown("b" + std::to_string(k)), !caption.empty()) << "b" << k;
+                const std::string caption = text(numbered("b", k));
+                ASSERT_EQ(shown(numbered("b", k)), !caption.empty()) << "b" << k;
                 if (caption.empty())
                     ++holes;
                 else
                     numbers.push_back(std::stoi(caption));
             } else {
-                if (!shown("Image" + std::to_string(k))) {
+                if (!shown(numbered("Image", k))) {
                     ++holes;
                     continue;
                 }
@@ -445,8 +445,8 @@ protected:
         }
         if (!onSetupScreen() && !m_broken && boardKind() == 1) {
             for (int k = 1; k <= 16; ++k) {
-                if (shown("Image" + std::to_string(k))) {
-                    EXPECT_EQ(pixelOf("Image" + std::to_string(k)), tileColor(tileid(k))) << k;
+                if (shown(numbered("Image", k))) {
+                    EXPECT_EQ(pixelOf(numbered("Image", k)), tileColor(tileid(k))) << k;
                 }
             }
         }

@@ -299,7 +299,7 @@ TEST_F(PushButtons, AreDrawnOnTheirTableRectanglesWithTheDefaultFrameWhereTheFoc
     startGame(0, 1);
     std::vector<Button> board{{"Button2", {250, 165, 75, 26}, false}};
     for (int k = 1; k <= 15; ++k)
-        board.push_back({"b" + std::to_string(k), {15 + 52 * ((k - 1) % 4), 15 + 52 * ((k - 1) / 4), 50, 50}, false});
+        board.push_back({numbered("b", k), {15 + 52 * ((k - 1) % 4), 15 + 52 * ((k - 1) / 4), 50, 50}, false});
     expectOnTheirRectangles("Form1", board);
     click("b1");  // focused, the cell has the default frame
     expectOnTheirRectangles("Form1", {{"b1", {15, 15, 50, 50}, true}, {"b2", {67, 15, 50, 50}, false}});

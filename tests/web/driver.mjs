@@ -498,6 +498,12 @@ class Session {
             return { value: await p.evaluate(() => window.sdvAudioLog) };
         case 'pageText':
             return { value: await p.evaluate(() => document.body.innerText) };
+        case 'passingWindow': {  // the handlers held before, with and after a window that came and went
+            const counts = [];
+            for (const made of [0, 1, 0])
+                counts.push(await this.call('sdv_test_passing_form', made));
+            return { value: counts };
+        }
         case 'screenshot': {  // a PNG of a window with a margin, or of the whole page
             const clip = r.form ? await formOf(p, r.form).boundingBox() : null;
             const margin = r.margin ?? 8;

@@ -253,23 +253,40 @@ std::string quoted(std::string_view text)
     return s + "\"";
 }
 
-Request::Request(std::string_view op) : m_text("{\"op\":" + quoted(op)) {}
+// Appended piece by piece: "," + quoted(key) would make GCC 12's optimiser warn of an
+// overlap that cannot happen (-Wrestrict).
+namespace {
+
+std::string& withKey(std::string& text, std::string_view key)
+{
+    text += ',';
+    text += quoted(key);
+    text += ':';
+    return text;
+}
+
+}  // namespace
+
+Request::Request(std::string_view op) : m_text("{\"op\":")
+{
+    m_text += quoted(op);
+}
 
 Request& Request::arg(std::string_view key, std::string_view value)
 {
-    m_text += "," + quoted(key) + ":" + quoted(value);
+    withKey(m_text, key) += quoted(value);
     return *this;
 }
 
 Request& Request::arg(std::string_view key, std::int64_t value)
 {
-    m_text += "," + quoted(key) + ":" + std::to_string(value);
+    withKey(m_text, key) += std::to_string(value);
     return *this;
 }
 
 Request& Request::arg(std::string_view key, bool value)
 {
-    m_text += "," + quoted(key) + ":" + (value ? "true" : "false");
+    withKey(m_text, key) += value ? "true" : "false";
     return *this;
 }
 
@@ -344,7 +361,8 @@ Json JsonLinesProcess::call(const Request& request)
     }
     Json answer = Json::parse(readLine());
     if (answer["ok"].isNull() || !answer["ok"].boolean())
-        throw std::runtime_error("browser: " + (answer["error"].isNull() ? std::string("no answer") : answer["error"].string()));
+        throw std::runtime_error(std::string("browser: ") +
+                                 (answer["error"].isNull() ? std::string("no answer") : answer["error"].string()));
     return answer;
 }
 

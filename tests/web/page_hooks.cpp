@@ -1,11 +1,17 @@
 // What the browser tests reach in the game where no screen shows it, linked only into
 // the test build of the page (test-site/): the main form's state, a position put on the
-// board, the forms shown and hidden as the program does, and the timer's tick.
+// board, the forms shown and hidden as the program does, the timer's tick, and a window
+// that comes and goes with a button, a menu and a timer, and the handlers held.
 #include <emscripten.h>
 
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string>
+
+#include "platform/menu.h"
+#include "platform/timer.h"
+#include "platform/web/web.h"
 
 #include "tests/support/form1_probe.h"
 #include "ui/Unit1.h"
@@ -24,6 +30,29 @@ platform::TForm* formNamed(const std::string& name)
         return Form3;
     return nullptr;
 }
+
+// A window with a handler of every kind: a button's click, its close button, a menu item
+// with the F1 shortcut (which the main window's help item has too) and a timer's tick.
+struct PassingForm {
+    platform::TForm form{{"Passing", "Passing", 200, 100, platform::BorderStyle::Single, {212, 208, 200},
+                          {"MS Sans Serif", 10}}};
+    platform::TButton button{form, "Button1", {10, 10, 75, 25}, "&OK"};
+    platform::TMainMenu menu{form};
+    platform::TTimer timer{1000};
+    int fired = 0;
+
+    PassingForm()
+    {
+        button.onClick([this] { ++fired; });
+        platform::TMenuItem& sub = menu.addSubmenu("Menu", "&Menu");
+        menu.addItem(sub, "Help", "&Help", platform::Key::F1).onClick([this] { ++fired; });
+        timer.onTimer([this] { ++fired; });
+        timer.setEnabled(true);
+        form.show();
+    }
+};
+
+std::unique_ptr<PassingForm> g_passing;
 
 }  // namespace
 
@@ -66,6 +95,16 @@ EMSCRIPTEN_KEEPALIVE void sdv_test_tick()
 EMSCRIPTEN_KEEPALIVE void sdv_test_set_timer(int enabled)
 {
     Form1->Timer1->setEnabled(enabled != 0);
+}
+
+// Makes the passing window (made != 0) or destroys it; returns the handlers held then.
+EMSCRIPTEN_KEEPALIVE int sdv_test_passing_form(int made)
+{
+    if (made)
+        g_passing = std::make_unique<PassingForm>();
+    else
+        g_passing.reset();
+    return platform::detail::liveHandlers();
 }
 
 }  // extern "C"

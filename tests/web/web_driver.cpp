@@ -244,6 +244,15 @@ std::vector<std::string> WebDriver::foreignRequests()
     return urls;
 }
 
+std::vector<int> WebDriver::handlersAroundAPassingWindow()
+{
+    std::vector<int> counts;
+    const Json list = value(Request("passingWindow"));
+    for (const Json& n : list.array())
+        counts.push_back(static_cast<int>(n.integer()));
+    return counts;
+}
+
 std::unique_ptr<GameDriver> makeDriver()
 {
     return std::make_unique<WebDriver>();

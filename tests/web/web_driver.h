@@ -73,6 +73,9 @@ public:
     std::vector<PlayedSound> sounds();
     std::string pageText();  // what the page shows outside the game's windows, too
     std::vector<std::string> foreignRequests();  // to hosts other than 127.0.0.1, refused
+    // A window with a button, a menu item on F1 and a timer made and destroyed
+    // (tests/web/page_hooks.cpp): the program's handlers held before, with it and after.
+    std::vector<int> handlersAroundAPassingWindow();
 
 private:
     Json value(const Request& request);  // a call's "value"

@@ -1,6 +1,6 @@
 // What only the page can show: the sounds its audio graph was given, by their length in
 // sample frames, with the sound switch; the page's own word when the game did not start;
-// and that it asked nothing of another host.
+// that it asked nothing of another host; and that a window's handlers go with it.
 #include "tests/game/game_test.h"
 #include "tests/web/web_driver.h"
 
@@ -65,6 +65,19 @@ TEST_F(Page, AsksNothingOfAnotherHost)
     startGame(1, 0);
     d->chooseMenu("&О программе");
     EXPECT_TRUE(page().foreignRequests().empty());
+}
+
+TEST_F(Page, AWindowsHandlersGoWithIt)
+{
+    startGame(1, 0);
+    const std::vector<int> held = page().handlersAroundAPassingWindow();
+    ASSERT_EQ(held.size(), 3u);
+    EXPECT_GT(held[1], held[0]);
+    EXPECT_EQ(held[2], held[0]) << "the button's, the close button's, the menu item's and the timer's go";
+    EXPECT_FALSE(d->shown("Passing", ""));
+    // F1 was the passing window's item's while it was there; it is the help item's again.
+    key(Key::F1);
+    EXPECT_TRUE(d->shown("Form3", ""));
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // alone (the Start menu's "Свой рисунок") it asks for a picture in the system's file
 // dialog, or takes the picture dropped on it, writes the set into the game's folder and
 // says in a message box what it did; from a console it is the Linux command.
-#include "tools/custom_set.h"
-#include "tools/windows/wic.h"
+#include "setmaker/custom_set.h"
+#include "setmaker/windows/wic.h"
 
 #include <windows.h>
 #include <shellapi.h>

@@ -1,6 +1,6 @@
 // Draws the picture sets and the classic preview, and cuts them into the files the game loads.
 //   make_pictures <data dir> [--preview <dir>]
-#include "tools/bmp_writer.h"
+#include "generators/bmp_writer.h"
 
 #include <QDir>
 #include <QFontInfo>

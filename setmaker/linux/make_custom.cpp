@@ -1,6 +1,6 @@
 // sdvigayki-make-custom: makes the picture set "Пользователя" from any picture.
 #include "platform/qt/plugin_folder.h"
-#include "tools/custom_set.h"
+#include "setmaker/custom_set.h"
 
 #include <QCoreApplication>
 

@@ -1,15 +1,14 @@
-// Makes the player's own picture set from any picture: fifteen 50 × 50 pieces and a preview.
-// Standard C++: each system supplies only openPicture and gameFolder.
+// What a decoder of the set maker needs, and all it needs: the picture it opens, the
+// failures it reports, and the bound on the memory it may take. No decoder sees the
+// command (custom_set.h).
 #pragma once
 
-#include "tools/picture_square.h"
+#include "setmaker/picture_square.h"
 
 #include <cstdint>
 #include <memory>
-#include <ostream>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace customset {
 
@@ -72,48 +71,5 @@ public:
 // Opens a picture of any format this system reads. Throws SetError Unreadable,
 // Incomplete or TooLarge. Defined by each system.
 std::unique_ptr<Picture> openPicture(const std::string& fileName);
-
-// The player's own game folder, where the game is started and the set goes by default:
-// on Linux $XDG_DATA_HOME/sdvigayki when that is an absolute path, else
-// $HOME/.local/share/sdvigayki; on Windows the program's own folder. Empty when there is
-// none. Defined by each system.
-std::string gameFolder();
-
-// What writing a set does to the folder, so that a test can make one step fail.
-// Paths are UTF-8. Each operation throws Failure, with the system's reason, except remove.
-class FolderOps {
-public:
-    class Failure : public std::runtime_error {
-    public:
-        explicit Failure(const std::string& reason) : std::runtime_error(reason) {}
-    };
-
-    virtual ~FolderOps() = default;
-    // Creates a new, hidden file beside finalPath holding bytes, and returns its path.
-    virtual std::string writeTemporary(const std::string& finalPath, const std::string& bytes);
-    // Renames from to to, replacing to.
-    virtual void move(const std::string& from, const std::string& to);
-    virtual void remove(const std::string& path) noexcept;
-};
-
-// Checks that the set can go into folder, without writing anything that stays: it is a
-// folder, it can be written, and no name of the set is taken unless force. Throws SetError
-// SetExists or CannotWrite; errors name the folder as given. Returns the folder's
-// absolute path, in the system's own form.
-std::string checkFolder(const std::string& folder, bool force);
-
-// Writes the whole set into folder, or nothing: the files go to temporary names first and
-// are renamed into place together; on a failure what was there stays. SIGINT, SIGTERM and
-// SIGHUP meanwhile undo the set first, then take their course. Checks the folder as
-// checkFolder does. Returns the folder's absolute path.
-std::string writeSet(const Square& square, const std::string& folder, bool force, FolderOps& ops);
-
-// The command line without the program name, UTF-8; returns the exit code. Every check
-// that can refuse runs before the picture is decoded.
-int makeCustom(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, FolderOps& ops);
-
-// The picture's set made into folder: what makeCustom does once the arguments are read.
-// Returns the absolute folder; throws SetError.
-std::string makeSet(const std::string& picture, const std::string& folder, bool force, FolderOps& ops);
 
 }  // namespace customset

@@ -1,7 +1,7 @@
 // The custom-set command: the files it writes, its refusals, and its all-or-nothing write.
-#include "tools/custom_set.h"
-#include "tools/square_image.h"
-#include "tools/test_pattern.h"
+#include "setmaker/custom_set.h"
+#include "setmaker/square_image.h"
+#include "setmaker/test_pattern.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

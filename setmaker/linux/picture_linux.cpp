@@ -1,6 +1,6 @@
 // The set maker's decoders on Linux: JPEG through libjpeg at reduced scale and PNG through
 // libpng, both a row at a time; any other format through Qt's reader, decoded whole.
-#include "tools/custom_set.h"
+#include "setmaker/picture.h"
 
 #include <QFile>
 #include <QImage>
@@ -397,17 +397,6 @@ std::unique_ptr<Picture> openPicture(const std::string& fileName)
     if (format.isEmpty())
         throw notAPicture(fileName);
     return std::make_unique<QtPicture>(fileName, format);
-}
-
-std::string gameFolder()
-{
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    if (dataHome && dataHome[0] == '/')
-        return std::string(dataHome) + "/sdvigayki";
-    const char* home = std::getenv("HOME");
-    if (!home || !*home)
-        return {};
-    return std::string(home) + "/.local/share/sdvigayki";
 }
 
 }  // namespace customset

@@ -1,7 +1,7 @@
 // The set maker's square as Qt images, for the tests that look at its pixels.
 #pragma once
 
-#include "tools/custom_set.h"
+#include "setmaker/picture.h"
 
 #include <QFile>
 #include <QImage>

@@ -1,7 +1,7 @@
 // The set maker's decoder on Windows: JPEG, PNG, GIF, TIFF and BMP through the Windows
 // Imaging Component, the pixels copied a band of rows at a time into the shared square.
-#include "tools/custom_set.h"
-#include "tools/windows/wic.h"
+#include "setmaker/picture.h"
+#include "setmaker/windows/wic.h"
 
 #include <windows.h>
 #include <wincodec.h>
@@ -265,23 +265,6 @@ std::unique_ptr<Picture> openPicture(const std::string& fileName)
         }
     }
     return std::make_unique<WicPicture>(fileName);
-}
-
-std::string gameFolder()
-{
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0)
-            return {};
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    const std::size_t slash = path.find_last_of(L"\\/");
-    return utf8Of(slash == std::wstring::npos ? path : path.substr(0, slash));
 }
 
 }  // namespace customset

@@ -7,7 +7,7 @@
 Each IMAGE is a 16-colour BMP and its MASK a 1-bit BMP of the same size whose white
 pixels are transparent. The icon holds 32-bit images of 16, 24, 32, 48 and 256 px, each
 one of the images enlarged pixel for pixel by a whole factor and centred, chosen as for
-the desktop icons (tools/make_icons.cpp); the 256-px one is stored as PNG.
+the desktop icons (generators/make_icons.cpp); the 256-px one is stored as PNG.
 --check exits 1 when ICO is not what the images make.
 """
 import struct
@@ -64,7 +64,7 @@ def load_source(image_path, mask_path):
 
 def source_for(sources, size):
     """The largest image that fits the size at least twice, or else the one that fills it
-    best: the rule the desktop icons of tools/make_icons.cpp follow."""
+    best: the rule the desktop icons of generators/make_icons.cpp follow."""
     fitting = [s for s in sources if 2 * max(len(s), len(s[0])) <= size]
     if fitting:
         return max(fitting, key=lambda s: max(len(s), len(s[0])))

@@ -1,5 +1,5 @@
 // The set's 200 × 200 square, built from the rows of a picture, and the set's BMP files.
-#include "tools/picture_square.h"
+#include "setmaker/picture_square.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // The BMP writer of the generators.
-#include "tools/bmp_writer.h"
+#include "generators/bmp_writer.h"
 
 #include <QFile>
 #include <QSaveFile>

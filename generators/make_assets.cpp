@@ -1,7 +1,7 @@
 // Draws the splash logo and the two images of the application icon.
 //   make_assets <assets dir> [--preview <dir>]
 #include "assets/settings.h"
-#include "tools/bmp_writer.h"
+#include "generators/bmp_writer.h"
 
 #include <QDir>
 #include <QFontInfo>

@@ -1,13 +1,13 @@
 // The player's own picture set in the page. The browser decodes the picture; its centred
 // square comes here a few rows at a time and goes through the set maker's shared code
-// (tools/picture_square), which writes the files by the names the game reads.
+// (setmaker/picture_square), which writes the files by the names the game reads.
 #include <emscripten.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
 
-#include "tools/picture_square.h"
+#include "setmaker/picture_square.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // sdvigayki-make-custom.exe as a player and a console use it: its refusals with their exit
 // codes and texts, the sets it makes beside those of Linux, and the file dialog's way.
-#include "tools/picture_square.h"
-#include "tools/test_pattern.h"
+#include "setmaker/picture_square.h"
+#include "setmaker/test_pattern.h"
 
 #include <gtest/gtest.h>
 #include <wincodec.h>

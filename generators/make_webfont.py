@@ -118,7 +118,7 @@ def main():
     source = TTFont(sys.argv[1])
     out_dir = sys.argv[2]
     os.makedirs(out_dir, exist_ok=True)
-    rules = ['/* Made by tools/make_webfont.py from the bitmap strikes of %s. */'
+    rules = ['/* Made by generators/make_webfont.py from the bitmap strikes of %s. */'
              % os.path.basename(sys.argv[1])]
     for index, strike in enumerate(source['EBLC'].strikes):
         family, file_name, cell, ascent = make_strike(source, index, strike, out_dir)

@@ -453,12 +453,39 @@ POINT captionPlace(HFONT font, SIZE size, const std::wstring& caption, const Pus
                  face.top + ((face.bottom - face.top) - extent.cy) / 2 + shift};
 }
 
-// A hidden window the system's buttons are drawn on at 96 DPI.
-HWND stage()
+// The system's push button, hidden, that draws every push button of ours at 96 DPI in
+// turn, set to its state each time: made once, as each window made is a round trip to
+// the window server under Wine.
+HWND twinButton()
 {
-    static HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                         moduleInstance(), nullptr);
-    return window;
+    static HWND stage = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                        moduleInstance(), nullptr);
+    static HWND twin = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | BS_PUSHBUTTON, 0, 0, 0, 0, stage, nullptr,
+                                       moduleInstance(), nullptr);
+    return twin;
+}
+
+void setTwin(HWND twin, SIZE size, const std::wstring& caption, HFONT font, const PushButtonLook& look)
+{
+    static SIZE shownSize{0, 0};
+    static std::wstring shownCaption;
+    if (size.cx != shownSize.cx || size.cy != shownSize.cy) {
+        SetWindowPos(twin, nullptr, 0, 0, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+        shownSize = size;
+    }
+    if (caption != shownCaption) {
+        SetWindowTextW(twin, caption.c_str());
+        shownCaption = caption;
+    }
+    SendMessageW(twin, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    SendMessageW(twin, BM_SETSTYLE, look.isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, FALSE);
+    if ((IsWindowEnabled(twin) != FALSE) == look.disabled)
+        EnableWindow(twin, look.disabled ? FALSE : TRUE);
+    SendMessageW(twin, WM_UPDATEUISTATE, MAKEWPARAM(look.hideAccelerators ? UIS_SET : UIS_CLEAR, UISF_HIDEACCEL), 0);
+    SendMessageW(twin, BM_SETSTATE, look.pushed ? TRUE : FALSE, 0);
+    const bool focused = (SendMessageW(twin, BM_GETSTATE, 0, 0) & BST_FOCUS) != 0;
+    if (focused != look.focused)
+        SendMessageW(twin, look.focused ? WM_SETFOCUS : WM_KILLFOCUS, 0, 0);
 }
 
 }  // namespace
@@ -501,21 +528,11 @@ void drawPushButton(HDC dc, const RECT& target, SIZE size96, UINT dpi, const std
     // caption is left out of it and drawn at the DPI, from where it starts at 96 DPI; a
     // raster one enlarges with the rest.
     const bool raster = isRasterFont(small);
-    DWORD style = WS_CHILD | (look.isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | (look.disabled ? WS_DISABLED : 0);
-    HWND twin = CreateWindowExW(0, L"BUTTON", raster ? caption.c_str() : L" ", style, 0, 0, size96.cx, size96.cy,
-                                stage(), nullptr, moduleInstance(), nullptr);
-    if (twin != nullptr) {
-        SendMessageW(twin, WM_SETFONT, reinterpret_cast<WPARAM>(small), FALSE);
-        SendMessageW(twin, WM_UPDATEUISTATE,
-                     MAKEWPARAM(look.hideAccelerators ? UIS_SET : UIS_CLEAR, UISF_HIDEACCEL), 0);
-        if (look.pushed)
-            SendMessageW(twin, BM_SETSTATE, TRUE, 0);
-        if (look.focused)
-            SendMessageW(twin, WM_SETFOCUS, 0, 0);
+    if (HWND twin = twinButton()) {
+        setTwin(twin, size96, raster ? caption : L" ", small, look);
         drawEnlarged(dc, target, size96, [&](HDC face96) {
             SendMessageW(twin, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(face96), PRF_CLIENT | PRF_ERASEBKGND);
         });
-        DestroyWindow(twin);
     }
     if (raster || caption.empty())
         return;

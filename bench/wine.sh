@@ -2,16 +2,20 @@
 # Measures the Windows build under Wine beside Wine's own winemine, a native program of
 # the same Wine: one prefix with a warm wineserver, one X server, the programs launched
 # in interleaved rounds (one of each per round, each round starting one further along).
-# First paint of the program's titled window, the process's CPU to it, and the time
-# from a click to its repaint (on the game: a tile and the hole; on winemine: the face,
-# which a click presses and releases). Run by hand; nothing here fails on a time.
+# Each program's own start (exec to its first window mapped), the first paint of its
+# titled window, the process's CPU to it, and the time from a click to the first repaint
+# of a cell and to the last (on the game: a tile and the hole; on winemine: one cell,
+# which the right button marks and unmarks). The machine's load average is printed
+# before and after: figures taken on a busy machine say so. Run by hand; nothing here
+# fails on a time.
 #
-#   bench/wine.sh [-n RUNS] [-c CLICKS] [-g 'LABEL:PATH.exe']... [-s] [-p CPUS] [WIN64_BUILD]
+#   bench/wine.sh [-n RUNS] [-c CLICKS] [-g 'LABEL:PATH.exe']... [-s] [-p CPUS] [-d DPI] [WIN64_BUILD]
 #     -n  measured launches of each program (default 8)
 #     -c  timed clicks per launch (default 20)
 #     -g  adds another Windows build of the game, started in a copy of the game's folder
 #     -s  the start-up only: each launch ends soon after its first paint
 #     -p  the CPUs everything runs on, as taskset takes them (default none)
+#     -d  the prefix's DPI (LogPixels): 96 (default) or 192
 #     WIN64_BUILD  the cross build to measure (default build-win64)
 set -euo pipefail
 
@@ -22,17 +26,25 @@ clicks=20
 games=()
 startup_only=0
 cpus=""
-while getopts "n:c:g:sp:" opt; do
+dpi=96
+while getopts "n:c:g:sp:d:" opt; do
     case $opt in
         n) runs=$OPTARG ;;
         c) clicks=$OPTARG ;;
         g) games+=("$OPTARG") ;;
         s) startup_only=1 ;;
         p) cpus=$OPTARG ;;
-        *) sed -n '9,15p' "$0" >&2; exit 2 ;;
+        d) dpi=$OPTARG ;;
+        *) sed -n '13,20p' "$0" >&2; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
+# winemine draws its board at 96 DPI whatever the prefix says; only its menu bar grows.
+case $dpi in
+    96) scale=1 mine_top=52 ;;
+    192) scale=2 mine_top=70 ;;
+    *) echo "-d takes 96 or 192" >&2; exit 2 ;;
+esac
 win64=$(cd "${1:-$here/build-win64}" && pwd)
 [ -x "$win64/game/sdvigayki.exe" ] || { echo "no $win64/game/sdvigayki.exe: build the cross build first" >&2; exit 2; }
 
@@ -93,6 +105,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 mkdir "$WINEPREFIX"
 "$wineserver" -p
 "$wine" wineboot -i >/dev/null 2>&1
+"$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
 
 # Each game in a folder of its own with its data, as a player unpacks it.
 labels=()
@@ -111,9 +124,10 @@ for g in "${games[@]}"; do add_game "${g%%:*}" "${g#*:}"; done
 labels+=(winemine)
 
 results="$build/wine-bench-$(date +%Y%m%d-%H%M%S).txt"
-cell() { echo "$((15 + 52 * (($1 - 1) % 4))),$((15 + 52 * (($1 - 1) / 4))),50,50"; }
-# winemine's face, in its window (no window manager: the window starts at its menu bar).
-face="65,23,24,24"
+cell() { echo "$((scale * (15 + 52 * (($1 - 1) % 4)))),$((scale * (15 + 52 * (($1 - 1) / 4)))),$((scale * 50)),$((scale * 50))"; }
+# A cell of winemine's board (the fifth of the fifth row), in its window (no window
+# manager: the window starts at its menu bar).
+mine_cell="69,$((mine_top + 64)),16,16"
 
 launch() {
     local label=$1 warm=$2
@@ -126,7 +140,7 @@ launch() {
     fi
     if [ "$label" = winemine ]; then
         local steps=()
-        [ "$startup_only" = 1 ] || steps=(--settle-min 1000 --settle-quiet 500 --step "measure:classic:$face:$face:$clicks")
+        [ "$startup_only" = 1 ] || steps=(--settle-min 1000 --settle-quiet 500 --step "measure:classic:$mine_cell:$mine_cell:$clicks:3")
         "${pin[@]}" "$xbench" run "${common[@]}" --title WineMine --origin 0,0 "${steps[@]}" \
             -- "$wine" 'C:\windows\system32\winemine.exe'
     else
@@ -135,11 +149,11 @@ launch() {
         [ "$startup_only" = 1 ] || steps=(--settle-min 6500 --settle-quiet 1000 --step key:Return
             --step "measure:first_move:$(cell 12):$(cell 16):1" --step "measure:classic:$(cell 11):$(cell 12):$clicks")
         "${pin[@]}" "$xbench" run "${common[@]}" --title "Сдвигайки" --cwd "$(dirname "${exe[$label]}")" \
-            --client 352x261 "${steps[@]}" -- "$wine" "${exe[$label]}"
+            --client "$((352 * scale))x$((261 * scale))" "${steps[@]}" -- "$wine" "${exe[$label]}"
     fi >>"$results" 2>/dev/null || echo "  $label: launch failed"
 }
 
-echo "Load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "At $dpi DPI${cpus:+, on CPUs $cpus}. Load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "warm-up"
 for label in "${labels[@]}"; do launch "$label" warm; done
 n=${#labels[@]}

@@ -30,7 +30,8 @@
 //                once the input steps are done and the window has been quiet for 1 s
 //   click        XTest press and release at the centre of a cell; the latency runs
 //                from just before the press to the moment the damage received
-//                since then covers both the clicked cell and the hole's cell
+//                since then covers both the clicked cell and the hole's cell, and
+//                (first repaint) to the first damage on either
 //   own PSS      proportional set size with each page shared only among the run's
 //                own processes: the program's, its X server's and its session
 //                bus's (read from pagemap, so it needs root; "-" without)
@@ -589,10 +590,10 @@ public:
         XTestFakeMotionEvent(m_dpy, 0, x, y, 0);
         pressAndRelease();
     }
-    void pressAndRelease()
+    void pressAndRelease(unsigned button = 1)
     {
-        XTestFakeButtonEvent(m_dpy, 1, True, 0);
-        XTestFakeButtonEvent(m_dpy, 1, False, 0);
+        XTestFakeButtonEvent(m_dpy, button, True, 0);
+        XTestFakeButtonEvent(m_dpy, button, False, 0);
         XFlush(m_dpy);
     }
     void key(const std::string& name)
@@ -1020,11 +1021,14 @@ int run(const Options& o)
             waitQuiet(0, o.quiet, nowMs() + 10'000);
         } else if (what == "wait" && parts.size() == 2) {
             screen.pump(nowMs() + std::atof(parts[1].c_str()), [] { return false; });
-        } else if (what == "measure" && parts.size() == 5) {
-            // measure:NAME:A:B:N with A and B cell rectangles; the hole starts in B.
+        } else if (what == "measure" && (parts.size() == 5 || parts.size() == 6)) {
+            // measure:NAME:A:B:N[:BUTTON] with A and B cell rectangles; the hole starts in B.
+            // A and B the same cell: one cell's repaint (winemine's, with the right button,
+            // which marks and unmarks it).
             Rect cells[2] = {toScreen(parseRect(parts[2])), toScreen(parseRect(parts[3]))};
             int n = std::atoi(parts[4].c_str());
-            std::vector<double> times;
+            const unsigned button = parts.size() == 6 ? static_cast<unsigned>(std::atoi(parts[5].c_str())) : 1;
+            std::vector<double> times, firsts;
             int misses = 0;
             for (int i = 0; i < n && misses == 0; ++i) {
                 const Rect& tile = cells[i % 2];
@@ -1033,25 +1037,35 @@ int run(const Options& o)
                 waitQuiet(0, o.quiet, nowMs() + 5000);
                 size_t from = screen.log().size();
                 double t0 = nowMs();
-                screen.pressAndRelease();
-                double t1 = -1;
+                screen.pressAndRelease(button);
+                double t1 = -1, first = -1;
                 screen.pump(std::min(deadline, t0 + o.clickWait), [&] {
+                    for (size_t d = from; first < 0 && d < screen.log().size(); ++d)
+                        if (screen.log()[d].area.intersects(tile) || screen.log()[d].area.intersects(hole))
+                            first = screen.log()[d].at;
                     if (covered(screen.log(), from, tile) && covered(screen.log(), from, hole)) {
                         t1 = screen.log().back().at;
                         return true;
                     }
                     return false;
                 });
-                if (t1 < 0)
+                if (t1 < 0) {
                     ++misses;
-                else
+                } else {
                     times.push_back(t1 - t0);
+                    firsts.push_back(first - t0);
+                }
                 waitQuiet(0, o.quiet, nowMs() + 5000);
             }
             out << " click_" << parts[1] << "_ms=";
             for (size_t i = 0; i < times.size(); ++i)
                 out << (i ? "," : "") << fmt(times[i]);
             if (times.empty())
+                out << "none";
+            out << " click_" << parts[1] << "_first_ms=";
+            for (size_t i = 0; i < firsts.size(); ++i)
+                out << (i ? "," : "") << fmt(firsts[i]);
+            if (firsts.empty())
                 out << "none";
             out << " click_" << parts[1] << "_misses=" << misses;
         } else {
@@ -1202,8 +1216,8 @@ int table(const std::string& path, const std::vector<std::string>& baselines, co
         }
     }
     static const std::vector<std::pair<std::string, std::string>> kMetrics = {
+        {"map_ms", "exec to first window mapped (the program's own start), ms"},
         {"first_paint_ms", "exec to first paint, ms"},
-        {"map_ms", "exec to map, ms"},
         {"startup_cpu_ms", "start-up CPU to first paint, ms"},
         {"settle_cpu_ms", "CPU to settled, ms"},
         {"rss_kb", "RSS settled, kB"},
@@ -1228,9 +1242,16 @@ int table(const std::string& path, const std::vector<std::string>& baselines, co
                 clickKeys.push_back(key);
     std::sort(clickKeys.begin(), clickKeys.end());
     for (const std::string& k : clickKeys) {
-        bool misses = k.size() > 7 && k.compare(k.size() - 7, 7, "_misses") == 0;
-        metrics.push_back({k, misses ? k.substr(6, k.size() - 13) + ": missed clicks (per run)"
-                                     : k.substr(6, k.size() - 9) + ": click to both cells, ms (all clicks)"});
+        const auto endsWith = [&](const char* end) {
+            const size_t n = std::strlen(end);
+            return k.size() > n && k.compare(k.size() - n, n, end) == 0;
+        };
+        if (endsWith("_misses"))
+            metrics.push_back({k, k.substr(6, k.size() - 13) + ": missed clicks (per run)"});
+        else if (endsWith("_first_ms"))
+            metrics.push_back({k, k.substr(6, k.size() - 15) + ": click to first repaint of a cell, ms (all clicks)"});
+        else
+            metrics.push_back({k, k.substr(6, k.size() - 9) + ": click to every cell it repaints, ms (all clicks)"});
     }
 
     auto cell = [](const std::vector<double>& v) {

@@ -106,5 +106,10 @@ if(SDV_BUILD_TESTS)
         add_test(NAME package.Debian
             COMMAND sh ${PROJECT_SOURCE_DIR}/dist/package_test.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/package)
         set_tests_properties(package.Debian PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 3600 PROCESSORS 2)
+        # The README's commands pasted as written, in a copy of the tree, over a throwaway
+        # layer of the system: the package built and installed, the sets, CMake's installs.
+        add_test(NAME package.ReadmeCommands
+            COMMAND sh ${PROJECT_SOURCE_DIR}/dist/readme_test.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/readme)
+        set_tests_properties(package.ReadmeCommands PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 3600 PROCESSORS 2)
     endif()
 endif()

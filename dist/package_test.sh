@@ -62,7 +62,7 @@ done
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for f in ./usr/games/sdvigayki ./usr/games/sdvigayki-make-custom ./usr/libexec/sdvigayki/sdvigayki \
          ./usr/libexec/sdvigayki/sdvigayki-notice \
-         ./usr/share/games/sdvigayki/click.wav ./usr/share/games/sdvigayki/reefall.bmp \
+         ./usr/bin/sdvigayki-make-custom ./usr/share/games/sdvigayki/click.wav ./usr/share/games/sdvigayki/reefall.bmp \
          ./usr/share/man/man6/sdvigayki.6.gz ./usr/share/man/man6/sdvigayki-make-custom.6.gz \
          ./usr/share/applications/$id.desktop ./usr/share/metainfo/$id.metainfo.xml \
          ./usr/share/icons/hicolor/256x256/apps/$id.png ./usr/share/doc/sdvigayki/copyright; do

@@ -24,9 +24,79 @@
 #include <intrin.h>
 #endif
 
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
 namespace platform {
 
 namespace {
+
+// While Qt starts, its messages are held back and given on once it has started. When no
+// platform plugin can start (no display, or one that cannot be reached), Qt's fatal
+// message, which would advise reinstalling the application, and the warnings before it
+// give way to one line of the game's own, and the game ends with exit code 1.
+class StartMessages {
+public:
+    StartMessages()
+    {
+        s_previous = qInstallMessageHandler(&hold);
+    }
+    ~StartMessages()
+    {
+        qInstallMessageHandler(s_previous);
+        std::lock_guard lock(s_mutex);
+        for (const Held& m : s_held) {
+            const QMessageLogContext context(m.file.isEmpty() ? nullptr : m.file.constData(), m.line,
+                                             m.function.isEmpty() ? nullptr : m.function.constData(),
+                                             m.category.constData());
+            s_previous(m.type, context, m.text);
+        }
+        s_held.clear();
+    }
+    StartMessages(const StartMessages&) = delete;
+    StartMessages& operator=(const StartMessages&) = delete;
+
+private:
+    struct Held {
+        QtMsgType type;
+        QByteArray file, function, category;
+        int line;
+        QString text;
+    };
+
+    static void hold(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (type == QtFatalMsg && text.contains(QLatin1String("platform plugin"))) {
+            const QByteArray display = qgetenv("DISPLAY"), wayland = qgetenv("WAYLAND_DISPLAY");
+            if (display.isEmpty() && wayland.isEmpty()) {
+                std::fputs("sdvigayki: игре нужен дисплей (X11 или Wayland), а DISPLAY и WAYLAND_DISPLAY не заданы"
+                           " / the game needs a display (X11 or Wayland), and neither DISPLAY nor WAYLAND_DISPLAY is set\n",
+                           stderr);
+            } else {
+                const QByteArray name = display.isEmpty() ? wayland : display;
+                std::fprintf(stderr,
+                             "sdvigayki: игре нужен дисплей (X11 или Wayland), а к «%s» подключиться не удалось"
+                             " / the game needs a display (X11 or Wayland), and cannot connect to %s\n",
+                             name.constData(), name.constData());
+            }
+            std::fflush(stderr);
+            std::_Exit(1);  // inside Qt's start: nothing is there to end in order
+        }
+        std::lock_guard lock(s_mutex);
+        s_held.push_back({type, context.file, context.function, context.category, context.line, text});
+        if (type == QtFatalMsg) {
+            // Any other fatal message ends the program in Qt's own words.
+            qInstallMessageHandler(s_previous);
+            s_previous(type, context, text);
+        }
+    }
+
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline std::mutex s_mutex;
+    static inline std::vector<Held> s_held;
+};
 
 // The system colours of the classic Windows scheme, which the game's bevels,
 // frames and button faces are drawn in.
@@ -200,7 +270,10 @@ public:
         // under it.
         detail::QtPluginFolderOnly pluginFolder;
         std::jthread fontConfiguration = detail::readFontConfiguration();  // the environment is set by now
-        qt = std::make_unique<QApplication>(argc, argv);
+        {
+            StartMessages held;
+            qt = std::make_unique<QApplication>(argc, argv);
+        }
         pluginFolder.applicationMade();
         // The installed desktop entry's name, by which Wayland shells pair the windows with
         // the menu entry and its icon (X11 shells go by the window class, the program's name).

@@ -14,7 +14,9 @@
 #include "platform/wav_decoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -192,8 +194,10 @@ private:
         if (m_sdl == nullptr)
             return false;
         m_sdl->setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (m_sdl->initSubSystem(SDL_INIT_AUDIO) != 0)
+        if (m_sdl->initSubSystem(SDL_INIT_AUDIO) != 0) {
+            reportSilence();
             return false;
+        }
         SDL_AudioSpec wanted{};
         wanted.freq = kOutputRate;
         wanted.format = AUDIO_F32SYS;
@@ -204,11 +208,24 @@ private:
         // SDL converts to whatever the hardware takes.
         m_device = m_sdl->openAudioDevice(nullptr, 0, &wanted, nullptr, 0);
         if (m_device == 0) {
+            reportSilence();
             m_sdl->quitSubSystem(SDL_INIT_AUDIO);
             return false;
         }
         m_sdl->pauseAudioDevice(m_device, 0);
         return true;
+    }
+
+    // On the worker: once in the program's life, the reason it plays silent, in a line of
+    // its own (the libraries' own messages are kept quiet).
+    void reportSilence()
+    {
+        static std::atomic<bool> reported{false};
+        if (reported.exchange(true))
+            return;
+        const char* reason = m_sdl->getError != nullptr ? m_sdl->getError() : nullptr;
+        std::fprintf(stderr, "sdvigayki: no sound output, the game plays silent / нет вывода звука, игра идёт без звука (%s)\n",
+                     reason != nullptr && *reason != '\0' ? reason : "SDL");
     }
 
     // On the worker, unlocked: the callback takes the lock.

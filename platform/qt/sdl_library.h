@@ -15,6 +15,7 @@ struct SdlFunctions {
     decltype(&SDL_OpenAudioDevice) openAudioDevice;
     decltype(&SDL_PauseAudioDevice) pauseAudioDevice;
     decltype(&SDL_CloseAudioDevice) closeAudioDevice;
+    decltype(&SDL_GetError) getError;  // null where the library has none
 };
 
 // Loads SDL at the first call, which the sound output makes for the first sound, on a

@@ -59,8 +59,11 @@ const SystemHelp& systemHelp()
         "PNG, GIF, BMP, or TIFF and WebP where Qt's image-format plugins are\n"
         "installed. The centred square of the picture is scaled to\n",
         "PNG, GIF, BMP, а TIFF и WebP — с модулями форматов Qt.\n",
-        "$XDG_DATA_HOME/sdvigayki, or else ~/.local/share/sdvigayki (made when missing).\n",
-        "$XDG_DATA_HOME/sdvigayki или ~/.local/share/sdvigayki (создаётся, если её нет).\n",
+        "$XDG_DATA_HOME/sdvigayki, or else ~/.local/share/sdvigayki (made when missing).\n"
+        "A set in /usr/local/share/sdvigayki (made with sudo) is every player's who\n"
+        "has none of their own.\n",
+        "$XDG_DATA_HOME/sdvigayki или ~/.local/share/sdvigayki (создаётся, если её нет).\n"
+        "Набор в /usr/local/share/sdvigayki (через sudo) — у всех игроков без своего.\n",
         "A JPEG or PNG of any size is\n"
         "read a few rows at a time, in little memory.\n",
         "JPEG и PNG любого\n"

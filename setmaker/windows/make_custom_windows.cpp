@@ -9,6 +9,7 @@
 #include <shellapi.h>
 #include <shobjidl.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,6 +37,116 @@ std::string sentence(const std::string& text)
     return customset::utf8Of(wide);
 }
 
+// A small window that shows how far a long decoding is, from about half a second on, with
+// a button that cancels it. The decoding runs on this thread: each step of progress
+// handles the window's messages.
+class WindowProgress : public customset::Progress {
+public:
+    WindowProgress() : m_start(GetTickCount64()) {}
+    ~WindowProgress() override { end(); }
+
+    void advance(double done) override
+    {
+        if (!m_window) {
+            if (GetTickCount64() - m_start < 500)
+                return;
+            open();
+        }
+        const int percent = static_cast<int>(std::clamp(done, 0.0, 1.0) * 100);
+        if (percent != m_percent) {
+            m_percent = percent;
+            InvalidateRect(m_window, nullptr, FALSE);
+        }
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (!IsDialogMessageW(m_window, &message)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+        }
+        if (m_cancelled)
+            throw customset::Cancelled{};
+    }
+
+    void end() override
+    {
+        if (m_window)
+            DestroyWindow(m_window);
+        m_window = nullptr;
+    }
+
+private:
+    static constexpr wchar_t kClass[] = L"SdvigaykiSetMakerProgress";
+    static constexpr int kCancel = IDCANCEL;
+
+    void open()
+    {
+        const HINSTANCE instance = GetModuleHandleW(nullptr);
+        WNDCLASSW windowClass = {};
+        windowClass.lpfnWndProc = procedure;
+        windowClass.hInstance = instance;
+        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        windowClass.lpszClassName = kClass;
+        RegisterClassW(&windowClass);
+        RECT frame = {0, 0, 320, 96};
+        const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+        AdjustWindowRect(&frame, style, FALSE);
+        const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+        m_window = CreateWindowExW(WS_EX_DLGMODALFRAME, kClass, kTitle, style, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                                   (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, nullptr, nullptr, instance,
+                                   this);
+        CreateWindowExW(0, L"BUTTON", L"Отмена", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 120, 60, 80, 24,
+                        m_window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kCancel)), instance, nullptr);
+        ShowWindow(m_window, SW_SHOW);
+        UpdateWindow(m_window);
+    }
+
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM w, LPARAM l)
+    {
+        if (message == WM_NCCREATE)
+            SetWindowLongPtrW(window, GWLP_USERDATA,
+                              reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams));
+        auto* self = reinterpret_cast<WindowProgress*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        switch (message) {
+        case WM_COMMAND:
+            if (LOWORD(w) == kCancel && self)
+                self->m_cancelled = true;
+            return 0;
+        case WM_CLOSE:
+            if (self)
+                self->m_cancelled = true;
+            return 0;
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            const HDC dc = BeginPaint(window, &paint);
+            RECT text = {12, 8, 308, 26};
+            SetBkMode(dc, TRANSPARENT);
+            SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+            DrawTextW(dc, L"Чтение рисунка…", -1, &text, DT_LEFT | DT_SINGLELINE);
+            RECT bar = {12, 30, 308, 48};
+            FrameRect(dc, &bar, GetSysColorBrush(COLOR_BTNSHADOW));
+            InflateRect(&bar, -1, -1);
+            RECT filled = bar;
+            filled.right = bar.left + (bar.right - bar.left) * (self ? std::max(0, self->m_percent) : 0) / 100;
+            FillRect(dc, &filled, GetSysColorBrush(COLOR_HIGHLIGHT));
+            RECT empty = bar;
+            empty.left = filled.right;
+            FillRect(dc, &empty, GetSysColorBrush(COLOR_WINDOW));
+            EndPaint(window, &paint);
+            return 0;
+        }
+        default:
+            return DefWindowProcW(window, message, w, l);
+        }
+    }
+
+    ULONGLONG m_start;
+    HWND m_window = nullptr;
+    int m_percent = -1;
+    bool m_cancelled = false;
+};
+
 // Makes the set of the picture in the game's folder, asking before it replaces one.
 int makeInGameFolder(const std::string& picture)
 {
@@ -43,7 +154,8 @@ int makeInGameFolder(const std::string& picture)
     bool force = false;
     for (;;) {
         try {
-            const std::string where = customset::makeSet(picture, customset::gameFolder(), force, ops);
+            WindowProgress progress;
+            const std::string where = customset::makeSet(picture, customset::gameFolder(), force, ops, &progress);
             box("Набор рисунков «Пользователя» записан в папку игры " + where +
                     ".\n\nВыберите его в игре: «Рисунок» — «Пользователя».",
                 MB_OK | MB_ICONINFORMATION);
@@ -57,6 +169,12 @@ int makeInGameFolder(const std::string& picture)
                 }
                 return static_cast<int>(e.code());
             }
+            box(sentence(e.russian()), MB_OK | MB_ICONSTOP);
+            return static_cast<int>(e.code());
+        } catch (const customset::Cancelled&) {
+            return static_cast<int>(Exit::CannotWrite);  // cancelled: nothing written, nothing to say
+        } catch (...) {
+            const SetError e = customset::asSetError(std::current_exception(), picture);
             box(sentence(e.russian()), MB_OK | MB_ICONSTOP);
             return static_cast<int>(e.code());
         }
@@ -149,6 +267,9 @@ std::vector<std::string> arguments()
 
 }  // namespace
 
+// Before this runs, the DLL search order is the system's folder alone
+// (platform/win32/system_dlls_only.cpp): the file dialog and the picture decoders, which
+// COM loads below on the first use of each, never come from the program's folder.
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);

@@ -1,6 +1,7 @@
 // The player's own picture set, made in the page from a PNG and from a JPEG: the pieces
 // the game then plays are the photo's, and they are there again after a reload; a file
-// that is no picture is refused in the page. Exits 77 (skipped) where the browser build
+// that is no picture is refused in the page, and so are a picture too large to read and
+// one cut short, each with the set maker's own reason. Exits 77 (skipped) where the browser build
 // or chromium is missing.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
@@ -130,6 +131,33 @@ test('a file that is no picture is refused and the set stays', async () => {
     await open();
     await dealOwnSet();
     await expectPieces(5, 12);
+});
+
+// A PNG's signature and header chunk, claiming width × height (its checksum unchecked).
+function pngHeader(width, height)
+{
+    const bytes = Buffer.alloc(33);
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]).copy(bytes, 0);
+    bytes.writeUInt32BE(13, 8);
+    bytes.write('IHDR', 12, 'latin1');
+    bytes.writeUInt32BE(width, 16);
+    bytes.writeUInt32BE(height, 20);
+    bytes.set([8, 6, 0, 0, 0], 24);
+    return [...bytes];
+}
+
+test('a picture too large to read and one cut short are refused before decoding, with the set maker\'s reasons', async () => {
+    const whole = await photo(page, 'image/png', 0);
+    const cases = [
+        ['big.png', pngHeader(100000, 100000),
+         'Рисунок «big.png» размером 100000 × 100000 пикселей слишком велик: на его чтение нужно 38147 МиБ памяти, а эта команда берёт не больше 1024 МиБ.'],
+        ['half.png', whole.slice(0, whole.length >> 1), 'Рисунок «half.png» обрезан: файл кончается раньше рисунка.'],
+    ];
+    for (const [name, bytes, reason] of cases) {
+        const made = await makeSet(name, 'image/png', bytes);
+        assert.equal(made.refused, true, name);
+        assert.equal(made.text, reason);
+    }
 });
 
 test('nothing was asked of another host', () => {

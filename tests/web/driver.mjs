@@ -102,6 +102,28 @@ async function placeOf(page, form, name)
     });
 }
 
+// A 300 × 200 PNG whose centred square is a 4 × 4 grid of cells, each a colour of its
+// own that `shift` changes, and which the player chooses as the own set's photo.
+async function choosePhoto(page, shift)
+{
+    const bytes = await page.evaluate(async (s) => {
+        const canvas = document.createElement('canvas');
+        canvas.width = 300;
+        canvas.height = 200;
+        const g = canvas.getContext('2d');
+        g.fillStyle = 'rgb(128,128,128)';
+        g.fillRect(0, 0, 300, 200);
+        for (let k = 1; k <= 16; ++k) {
+            const v = (k + s) % 16;
+            g.fillStyle = `rgb(${40 + (v % 4) * 60},${40 + Math.floor(v / 4) * 60},${v % 2 ? 220 : 30})`;
+            g.fillRect(50 + ((k - 1) % 4) * 50, Math.floor((k - 1) / 4) * 50, 50, 50);
+        }
+        const blob = await new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
+        return [...new Uint8Array(await blob.arrayBuffer())];
+    }, shift);
+    await page.locator('#custom-file').setInputFiles({ name: 'photo.png', mimeType: 'image/png', buffer: Buffer.from(bytes) });
+}
+
 function rect(box)
 {
     return { left: Math.round(box.x), top: Math.round(box.y), width: Math.round(box.width), height: Math.round(box.height) };
@@ -498,6 +520,52 @@ class Session {
             return { value: await p.evaluate(() => window.sdvAudioLog) };
         case 'pageText':
             return { value: await p.evaluate(() => document.body.innerText) };
+        // The player's own set: a photo chosen, what the page says of it (once it says
+        // what r.waitFor matches), its bar and Cancel, and the set's files in the page.
+        case 'choosePhoto':
+            await choosePhoto(p, r.shift);
+            return {};
+        case 'customSet': {
+            const status = p.locator('#custom-status');
+            if (r.waitFor)
+                await status.filter({ hasText: new RegExp(r.waitFor) }).waitFor({ timeout: 20000 });
+            return { value: {
+                status: await status.textContent(),
+                refused: (await status.getAttribute('data-refused')) !== null,
+                progress: await p.locator('#custom-progress').isVisible() && await p.locator('#custom-cancel').isVisible(),
+            } };
+        }
+        case 'cancelCustomSet':
+            await p.locator('#custom-cancel').click();
+            return {};
+        case 'customSetFiles':  // each file's bytes, as a hash, or "-" for a file not there
+            return { value: await p.evaluate(() => {
+                const names = [...Array(15).keys()].map((k) => `custom${k + 1}.bmp`).concat('customall.bmp');
+                return names.map((n) => {
+                    let bytes;
+                    try {
+                        bytes = window.Module.FS.readFile('/' + n);
+                    } catch {
+                        return '-';
+                    }
+                    let h = 0x811c9dc5;
+                    for (const b of bytes)
+                        h = Math.imul(h ^ b, 0x01000193) >>> 0;
+                    return `${bytes.length}:${h.toString(16)}`;
+                }).join(' ');
+            }) };
+        case 'failWritingOnto':  // the page's file system refuses once to put a file by this name in place
+            await p.evaluate((name) => {
+                const fs = window.Module.FS;
+                const rename = fs.rename;
+                fs.rename = (from, to) => {
+                    if (to !== '/' + name)
+                        return rename.call(fs, from, to);
+                    fs.rename = rename;
+                    throw new fs.ErrnoError(5);
+                };
+            }, r.name);
+            return {};
         case 'passingWindow': {  // the handlers held before, with and after a window that came and went
             const counts = [];
             for (const made of [0, 1, 0])

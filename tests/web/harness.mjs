@@ -81,7 +81,12 @@ export async function serveSite(root = siteDir(), { files = new Map() } = {})
 {
     const rootReal = fs.realpathSync(root);
     const hidden = new Set();
+    let down = false;
     const server = http.createServer((request, response) => {
+        if (down) {
+            request.socket.destroy();
+            return;
+        }
         let relative;
         try {
             relative = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
@@ -118,6 +123,12 @@ export async function serveSite(root = siteDir(), { files = new Map() } = {})
     return {
         url: `http://127.0.0.1:${port}/`,
         hide: (name) => hidden.add(name),
+        // down(true): every request's connection is dropped unanswered, as with no network.
+        down: (value) => {
+            down = value;
+            if (value)
+                server.closeAllConnections();
+        },
         show: (name) => hidden.delete(name),
         close: () => new Promise((resolve) => {
             server.closeAllConnections();
@@ -143,6 +154,8 @@ export const kChromiumArgs = [
 // Chromium headless, in a fresh profile that Playwright makes and removes. Each
 // newPage() is a context of its own (its own storage), at the device-pixel ratio asked;
 // every request from it to a host other than 127.0.0.1 fails and is noted in `foreign`.
+// Service workers are blocked unless asked for; `touch` makes a phone's or a tablet's
+// context (touch events, the viewport meta tag obeyed).
 export async function launchBrowser({ extraArgs = [] } = {})
 {
     const executablePath = findChromium();
@@ -152,8 +165,10 @@ export async function launchBrowser({ extraArgs = [] } = {})
     const browser = await chromium.launch({ executablePath, headless: true, args: [...kChromiumArgs, ...extraArgs] });
     return {
         browser,
-        newPage: async ({ deviceScaleFactor = 1, viewport = { width: 640, height: 480 }, bypassCSP = false } = {}) => {
-            const context = await browser.newContext({ deviceScaleFactor, viewport, locale: 'ru-RU', bypassCSP });
+        newPage: async ({ deviceScaleFactor = 1, viewport = { width: 640, height: 480 }, bypassCSP = false, touch = false,
+                          serviceWorkers = false } = {}) => {
+            const context = await browser.newContext({ deviceScaleFactor, viewport, locale: 'ru-RU', bypassCSP,
+                hasTouch: touch, isMobile: touch, serviceWorkers: serviceWorkers ? 'allow' : 'block' });
             const foreign = [];
             await context.route((url) => url.hostname !== '127.0.0.1', (route) => {
                 foreign.push(route.request().url());

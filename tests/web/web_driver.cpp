@@ -244,6 +244,18 @@ std::vector<std::string> WebDriver::foreignRequests()
     return urls;
 }
 
+void WebDriver::leaveBoxesOpen() { act(Request("answerBoxes").arg("answer", "leave")); }
+void WebDriver::choosePhoto(int shift) { act(Request("choosePhoto").arg("shift", shift)); }
+void WebDriver::cancelCustomSet() { act(Request("cancelCustomSet")); }
+std::string WebDriver::customSetFiles() { return value(Request("customSetFiles")).string(); }
+void WebDriver::failWritingOnto(const std::string& name) { act(Request("failWritingOnto").arg("name", name)); }
+
+WebDriver::CustomSet WebDriver::customSet(const std::string& waitFor)
+{
+    const Json state = value(Request("customSet").arg("waitFor", waitFor));
+    return {state["status"].string(), state["refused"].boolean(), state["progress"].boolean()};
+}
+
 std::vector<int> WebDriver::handlersAroundAPassingWindow()
 {
     std::vector<int> counts;

@@ -4,6 +4,7 @@
 // loaded from another host. This module, loaded before the program's script
 // (sdvigayki.js, deferred after it), makes SDV and the program's Module.
 import { SDV } from './page/state.js';
+import './page/screen.js';
 import './page/windows.js';
 import './page/controls.js';
 import './page/control_state.js';
@@ -54,3 +55,7 @@ globalThis.Module = {
     },
   ],
 };
+
+// The site kept for play without the network (sw.js), asked for once the page has loaded.
+if ('serviceWorker' in navigator)
+  addEventListener('load', () => navigator.serviceWorker.register('sw.js').catch(() => {}));

@@ -1,0 +1,35 @@
+// The small forms the contract rows play, made of the platform's own controls in plain
+// C++ over platform/*.h: built by each back end's probe in its own process (the page's
+// included), so that every back end plays the same forms.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace test {
+
+class Fixture {
+public:
+    virtual ~Fixture() = default;
+    // A step the program takes itself; returns what it reads back, or "no step …".
+    virtual std::string act(const std::string& step) = 0;
+    int count(const std::string& control) const
+    {
+        const auto found = m_counts.find(control);
+        return found == m_counts.end() ? 0 : found->second;
+    }
+
+protected:
+    std::map<std::string, int> m_counts;
+};
+
+// "enter", "capture", "label", "picture", "boxes", "lookup"; null for another name. The
+// forms are made and the first is shown.
+std::unique_ptr<Fixture> makeFixture(const std::string& name);
+
+// The picture of the "picture" fixture's "Pattern" box: no two neighbours alike.
+std::uint32_t patternPixel(int x, int y);
+constexpr int kPatternSize = 8;
+
+}  // namespace test

@@ -78,8 +78,13 @@ int runAt96And192()
         SetEnvironmentVariableW(L"SDV_DPI_DRAWINGS", folder.c_str());
     }
     CreateDirectoryW(folder.c_str(), nullptr);
+    // The run at 96 DPI only where this program has the drawings' suite.
+    bool drawings = false;
+    const testing::UnitTest& tests = *testing::UnitTest::GetInstance();
+    for (int i = 0; i < tests.total_test_suite_count(); ++i)
+        drawings = drawings || std::strcmp(tests.GetTestSuite(i)->name(), test::kDrawingsSuite) == 0;
     const std::wstring only = L" --gtest_filter=" + driver::widen(test::kDrawingsSuite) + L".*";
-    DWORD status = runChild(96, only + L" " + driver::widen(kAt96));
+    DWORD status = drawings ? runChild(96, only + L" " + driver::widen(kAt96)) : 0;
     if (status == 0)
         status = runChild(192, L" " + driver::widen(kAt192));
     if (temporary) {

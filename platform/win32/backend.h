@@ -111,6 +111,10 @@ HBRUSH brushFor(COLORREF color);
 // An edge `width` pixels wide around r: topLeft on the top and left, bottomRight on the others.
 void drawEdgeLines(HDC dc, const RECT& r, COLORREF topLeft, COLORREF bottomRight, int width = 1);
 
+// The same, one pixel wide around r at 96 DPI, each of its edges scaled to the DPI: as
+// many pixels wide as the factor, or at a fractional one as the scaled edges fall.
+void drawEdgeLines96(HDC dc, const RECT& r, COLORREF topLeft, COLORREF bottomRight, UINT dpi);
+
 // The window's text, converted.
 std::string windowText(HWND window);
 

@@ -354,9 +354,10 @@ void PanelImpl::parentResized()
     setBounds(client);
 }
 
-void PanelImpl::paintFrame(HDC dc, const RECT& client)
+void PanelImpl::paintFrame(HDC dc, const RECT&)
 {
-    drawEdgeLines(dc, client, highlightColor(), shadowColor(), lineWidth(dpi()));
+    const RECT r = bounds96();
+    drawEdgeLines96(dc, RECT{0, 0, r.right - r.left, r.bottom - r.top}, highlightColor(), shadowColor(), dpi());
 }
 
 // --- ButtonImpl ---------------------------------------------------------------------------
@@ -655,12 +656,13 @@ void RadioGroupImpl::paintGroup(HDC dc)
     const int height = height96();
     const int lineHeight = scale(height);
     const int line = lineWidth(dpi());
-    // An etched frame: a light one a line below and right of a dark one.
-    RECT frame{0, scale(height / 2 - 1), client.right, client.bottom};
-    const RECT light{frame.left + line, frame.top + line, frame.right, frame.bottom};
-    drawEdgeLines(dc, light, highlightColor(), highlightColor(), line);
-    const RECT dark{frame.left, frame.top, frame.right - line, frame.bottom - line};
-    drawEdgeLines(dc, dark, shadowColor(), shadowColor(), line);
+    // An etched frame: a light one a pixel below and right of a dark one, at 96 DPI.
+    const RECT r = bounds96();
+    const RECT frame{0, height / 2 - 1, r.right - r.left, r.bottom - r.top};
+    drawEdgeLines96(dc, RECT{frame.left + 1, frame.top + 1, frame.right, frame.bottom}, highlightColor(),
+                    highlightColor(), dpi());
+    drawEdgeLines96(dc, RECT{frame.left, frame.top, frame.right - 1, frame.bottom - 1}, shadowColor(), shadowColor(),
+                    dpi());
     if (!m_caption.empty()) {
         RECT text{scale(8), 0, scale(8), lineHeight};
         DrawTextW(dc, m_caption.c_str(), -1, &text, DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
@@ -1073,17 +1075,17 @@ public:
 
     void paint(HDC dc) override
     {
-        const RECT r = rect();
+        // At 96 DPI, each edge scaled.
+        const RECT r = bounds96();
         const bool lowered = m_style == TBevel::Style::Lowered;
-        const int line = lineWidth(dpi());
         const COLORREF topLeft = lowered ? shadowColor() : highlightColor();
         const COLORREF bottomRight = lowered ? highlightColor() : shadowColor();
         if (m_shape == TBevel::Shape::Box) {
-            drawEdgeLines(dc, r, topLeft, bottomRight, line);
+            drawEdgeLines96(dc, r, topLeft, bottomRight, dpi());
         } else {
-            // Two rectangles one line apart: an etched line when lowered, a ridge when raised.
-            drawEdgeLines(dc, RECT{r.left + line, r.top + line, r.right, r.bottom}, bottomRight, bottomRight, line);
-            drawEdgeLines(dc, RECT{r.left, r.top, r.right - line, r.bottom - line}, topLeft, topLeft, line);
+            // Two rectangles a pixel apart: an etched line when lowered, a ridge when raised.
+            drawEdgeLines96(dc, RECT{r.left + 1, r.top + 1, r.right, r.bottom}, bottomRight, bottomRight, dpi());
+            drawEdgeLines96(dc, RECT{r.left, r.top, r.right - 1, r.bottom - 1}, topLeft, topLeft, dpi());
         }
     }
 

@@ -367,6 +367,19 @@ void drawEdgeLines(HDC dc, const RECT& r, COLORREF topLeft, COLORREF bottomRight
     FillRect(dc, &bottom, brushFor(bottomRight));
 }
 
+void drawEdgeLines96(HDC dc, const RECT& r, COLORREF topLeft, COLORREF bottomRight, UINT dpi)
+{
+    auto at = [dpi](LONG v) { return scaled(static_cast<int>(v), dpi); };
+    const RECT top{at(r.left), at(r.top), at(r.right), at(r.top + 1)};
+    const RECT left{at(r.left), at(r.top), at(r.left + 1), at(r.bottom)};
+    const RECT right{at(r.right - 1), at(r.top), at(r.right), at(r.bottom)};
+    const RECT bottom{at(r.left), at(r.bottom - 1), at(r.right), at(r.bottom)};
+    FillRect(dc, &top, brushFor(topLeft));
+    FillRect(dc, &left, brushFor(topLeft));
+    FillRect(dc, &right, brushFor(bottomRight));
+    FillRect(dc, &bottom, brushFor(bottomRight));
+}
+
 void tagWindow(HWND window, const std::wstring& name)
 {
     SetPropW(window, kNameProperty, reinterpret_cast<HANDLE>(const_cast<wchar_t*>(name.c_str())));

@@ -18,14 +18,6 @@ namespace test {
 
 using namespace platform;
 
-std::uint32_t patternPixel(int x, int y)
-{
-    const auto red = static_cast<std::uint32_t>(x * 32);
-    const auto green = static_cast<std::uint32_t>(y * 32);
-    const std::uint32_t blue = (x + y) % 2 == 0 ? 0xff : 0x00;
-    return (red << 16) | (green << 8) | blue;
-}
-
 namespace {
 
 FormSpec formSpec(const std::string& name, int width = 200, int height = 150)
@@ -231,6 +223,7 @@ class BoxFixture final : public Steps {
 public:
     BoxFixture()
     {
+        Application::instance().setTitle("Sdvigayki");
         throwing.onClick([] { throw EReadError("Stream read error"); });
         step("confirm", [](const std::string& text) { return std::to_string(confirmYesNo(text)); });
         step("report", [](const std::string& message) {
@@ -240,6 +233,11 @@ public:
                 after = "went on";
             });
             return after;
+        });
+        // An error that is not the platform's, reported the same way rather than leaving the event.
+        step("fail", [](const std::string& message) {
+            Application::instance().dispatch([&] { throw std::runtime_error(message); });
+            return std::string("stopped");
         });
         form.show();
     }

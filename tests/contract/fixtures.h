@@ -3,6 +3,7 @@
 // included), so that every back end plays the same forms.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,8 +29,14 @@ protected:
 // forms are made and the first is shown.
 std::unique_ptr<Fixture> makeFixture(const std::string& name);
 
-// The picture of the "picture" fixture's "Pattern" box: no two neighbours alike.
-std::uint32_t patternPixel(int x, int y);
+// The picture of the "picture" fixture's "Pattern" box, 0xRRGGBB: no two neighbours alike.
+inline std::uint32_t patternPixel(int x, int y)
+{
+    const auto red = static_cast<std::uint32_t>(x * 32);
+    const auto green = static_cast<std::uint32_t>(y * 32);
+    const std::uint32_t blue = (x + y) % 2 == 0 ? 0xff : 0x00;
+    return (red << 16) | (green << 8) | blue;
+}
 constexpr int kPatternSize = 8;
 
 }  // namespace test

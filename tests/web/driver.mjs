@@ -29,7 +29,10 @@ function control(page, form, name)
 {
     if (!name)
         return formOf(page, form);
-    return page.locator(`[data-form="${form}"] [data-name="${name}"]`).first();
+    // "Group#1": the radio group's second item.
+    const [group, item] = name.split('#');
+    const named = page.locator(`[data-form="${form}"] [data-name="${group}"]`).first();
+    return item === undefined ? named : named.locator('label.radio').nth(Number(item));
 }
 
 function clientOf(page, form)
@@ -512,6 +515,58 @@ class Session {
         case 'answerBoxes':
             this.answer = { kind: r.answer, button: r.button || '' };
             return {};
+
+        // The contract rows' probe (tests/web/web_probe.cpp): the test page's fixtures.
+        case 'fixture':
+            if (!(await this.call('sdv_test_fixture', r.name)))
+                throw new Error(`no fixture ${r.name}`);
+            return acted();
+        case 'act': {
+            // Started, then the boxes it opens answered, then its answer awaited.
+            await p.evaluate((step) => {
+                window.__sdvActed = window.Module.ccall('sdv_test_act', 'string', ['string'], [step], { async: true });
+            }, r.step);
+            const boxes = await this.settle();
+            return { value: await p.evaluate(() => window.__sdvActed), boxes };
+        }
+        case 'count':
+            return { value: await this.call('sdv_test_count', r.name) };
+        case 'focusOn':
+            await control(p, form, r.name).evaluate((e) => (e.querySelector('input') ?? e).focus());
+            return acted();
+        case 'pressLosingCapture': {
+            // A click whose press another window of the page takes the focus from, and goes,
+            // before the release: the press handled, then the thief, then the release.
+            const client = await clientOf(p, form).boundingBox();
+            const at = await placeOf(p, form, r.name);
+            await p.evaluate(() => window.addEventListener('pointerdown', () => {
+                const thief = document.createElement('div');
+                thief.tabIndex = -1;
+                document.body.append(thief);
+                thief.focus();
+                thief.remove();
+            }, { once: true }));
+            await p.mouse.click(client.x + at.left + at.width / 2, client.y + at.top + at.height / 2);
+            return acted();
+        }
+        case 'pixels': {
+            const client = await clientOf(p, form).boundingBox();
+            const at = r.name ? await placeOf(p, form, r.name) : { left: 0, top: 0, width: Math.round(client.width), height: Math.round(client.height) };
+            const ratio = await p.evaluate(() => window.devicePixelRatio);
+            if (ratio !== r.scale)
+                return { value: [] };
+            const shot = await p.screenshot({ clip: { x: client.x + at.left, y: client.y + at.top, width: at.width, height: at.height }, scale: 'device' });
+            return { value: await p.evaluate(async (bytes) => {
+                const bitmap = await createImageBitmap(new Blob([new Uint8Array(bytes)], { type: 'image/png' }));
+                const g = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+                g.drawImage(bitmap, 0, 0);
+                const d = g.getImageData(0, 0, bitmap.width, bitmap.height).data;
+                const out = [];
+                for (let i = 0; i < d.length; i += 4)
+                    out.push((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
+                return out;
+            }, [...shot]) };
+        }
 
         // What only the page can tell.
         case 'sounds':

@@ -89,6 +89,9 @@ public:
     // A window with a button, a menu item on F1 and a timer made and destroyed
     // (tests/web/page_hooks.cpp): the program's handlers held before, with it and after.
     std::vector<int> handlersAroundAPassingWindow();
+    // An op beyond the game driver's (the contract probe's, tests/web/web_probe.cpp), the
+    // boxes it answered noted; its answer.
+    Json call(const Request& request) { return act(request); }
 
 private:
     Json value(const Request& request);  // a call's "value"

@@ -622,21 +622,18 @@ class Session {
             }, controlSelector(form, r.name));
             return acted();
         case 'pressLosingCapture': {
-            // The press, a window of the page's taking the pointer's capture and going, the release.
+            // A click whose press another window of the page takes the focus from, and goes,
+            // before the release: the press handled, then the thief, then the release.
             const client = await boxOf(p, clientSelector(form));
             const at = await placeOf(p, form, r.name);
-            const x = client.x + at.left + at.width / 2;
-            const y = client.y + at.top + at.height / 2;
-            await p.pointerDown(x, y);
-            await p.evaluate(() => {
+            await p.evaluate(() => window.addEventListener('pointerdown', () => {
                 const thief = document.createElement('div');
-                thief.style.cssText = 'position:fixed;left:0;top:0;width:10px;height:10px';
                 thief.tabIndex = -1;
                 document.body.append(thief);
                 thief.focus();
                 thief.remove();
-            });
-            await p.pointerUp(x, y);
+            }, { once: true }));
+            await p.click(client.x + at.left + at.width / 2, client.y + at.top + at.height / 2);
             return acted();
         }
         case 'pixels': {

@@ -107,35 +107,64 @@ async function firefox()
     };
 }
 
+// WebKitGTK's MiniBrowser through WebKitWebDriver, on an X display of its own (Xvfb).
 async function webkit()
 {
     const { Builder } = require('selenium-webdriver');
-    const capabilities = { browserName: 'MiniBrowser', 'webkitgtk:browserOptions': { binary: '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser', args: ['--automation', '--headless'] } };
+    const { spawn } = await import('node:child_process');
+    const net = await import('node:net');
+    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+                       { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+    const display = await new Promise((resolve) => {
+        let text = '';
+        xvfb.stdio[3].on('data', (d) => {
+            text += d;
+            if (text.includes('\n'))
+                resolve(`:${text.trim()}`);
+        });
+    });
+    const port = await new Promise((resolve) => {
+        const s = net.createServer();
+        s.listen(0, '127.0.0.1', () => {
+            const p = s.address().port;
+            s.close(() => resolve(p));
+        });
+    });
+    const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'],
+                         { stdio: 'ignore', env: { ...process.env, DISPLAY: display, GDK_BACKEND: 'x11' } });
+    const server = `http://127.0.0.1:${port}`;
+    for (let i = 0; i < 100; ++i) {
+        try {
+            if ((await fetch(`${server}/status`)).ok)
+                break;
+        } catch {
+            // not up yet
+        }
+        await new Promise((r) => setTimeout(r, 50));
+    }
+    const binary = ['webkit2gtk-4.1', 'webkit2gtk-4.0', 'webkitgtk-6.0'].map((api) => `/usr/lib/x86_64-linux-gnu/${api}/MiniBrowser`)
+        .find((candidate) => fs.existsSync(candidate));
+    const capabilities = { browserName: 'MiniBrowser', 'webkitgtk:browserOptions': { binary, args: ['--automation'] } };
+    const session = await new Builder().usingServer(server).withCapabilities(capabilities).build();
+    await session.manage().window().setRect({ width: 800, height: 600 });
     return {
-        name: 'WebKitGTK',
+        name: `WebKitGTK ${(await session.getCapabilities()).get('browserVersion')}`,
+        // One session for all loads: every response is no-store, and a blank page between.
         open: async (url) => {
-            const driver = await new Builder().usingServer(await webkitDriver()).withCapabilities(capabilities).build();
-            await driver.get(url);
+            await session.get('about:blank');
+            await session.get(url);
             return {
-                evaluate: (source, ...a) => driver.executeAsyncScript(`const done = arguments[arguments.length - 1]; Promise.resolve((${source})(...${JSON.stringify(a)})).then(done);`),
-                close: () => driver.quit(),
+                evaluate: (source, ...a) => session.executeAsyncScript(
+                    `const done = arguments[arguments.length - 1]; Promise.resolve((${source})(...${JSON.stringify(a)})).then(done);`),
+                close: async () => {},
             };
         },
-        close: async () => webkitProcess?.kill(),
+        close: async () => {
+            await session.quit();
+            driver.kill();
+            xvfb.kill();
+        },
     };
-}
-let webkitProcess = null;
-async function webkitDriver()
-{
-    if (!webkitProcess) {
-        const { spawn } = await import('node:child_process');
-        webkitProcess = spawn('WebKitWebDriver', ['--port=0'], { stdio: ['ignore', 'pipe', 'inherit'] });
-        webkitProcess.port = await new Promise((resolve) => webkitProcess.stdout.on('data', (d) => {
-            const m = /port (\d+)/.exec(String(d));
-            if (m) resolve(m[1]);
-        }));
-    }
-    return `http://127.0.0.1:${webkitProcess.port}`;
 }
 
 const waitDrawn = async (tab) => {

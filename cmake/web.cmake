@@ -35,7 +35,7 @@ function(sdv_web_site target)
     # another's imports cost the page's start some 45 ms in Chromium.
     file(GLOB page_modules CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/web/site/page/*.js)
     find_program(SDV_ESBUILD esbuild REQUIRED)
-    set(site_sources index.html style.css manifest.webmanifest)
+    set(site_sources index.html style.css boot.js manifest.webmanifest)
     set(preload)
     set(data_paths)
     foreach(file IN LISTS SDV_WEB_DATA)

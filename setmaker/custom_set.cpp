@@ -284,7 +284,7 @@ std::string helpText()
         "FOLDER (made when missing, if the folder above it is there), or by default\n"
         "into your game folder, where the game is started:\n";
     text += system.gameFolderEnglish;
-    text += "The set is written as a whole or not at all. ";
+    text += "The set is written as a whole or not at all.\n";
     text += system.memoryEnglish;
     text +=
         "\n"
@@ -308,7 +308,7 @@ std::string helpText()
         "(она создаётся, если её нет, а папка над ней есть), а без неё — в вашу папку\n"
         "игры, в которой игра запускается:\n";
     text += system.gameFolderRussian;
-    text += "Набор записывается целиком или не записывается вовсе. ";
+    text += "Набор записывается целиком или не записывается вовсе.\n";
     text += system.memoryRussian;
     text +=
         "\n"

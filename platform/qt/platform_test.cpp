@@ -98,31 +98,8 @@ void activate(TForm& form, const QString& name)
 
 // --- Error reports ------------------------------------------------------------
 
-TEST(ErrorReport, DispatchCatchesAndShowsStopBoxWithTitle)
-{
-    Application::instance().setTitle("Sdvigayki");
-    SeenBox seen;
-    recordAndDismiss(seen);
-    int steps = 0;
-    Application::instance().dispatch([&] {
-        ++steps;
-        throw EFOpenError("Cannot open file car7.bmp");
-    });
-    // The handler ran up to the error, the report was shown, and dispatch came back.
-    EXPECT_EQ(steps, 1);
-    EXPECT_EQ(seen.title, "Sdvigayki");
-    EXPECT_EQ(seen.text, "Cannot open file car7.bmp.");
-    EXPECT_EQ(seen.icon, QMessageBox::Critical);
-    EXPECT_EQ(seen.buttons, 1);
-
-    // An error that is not the platform's is reported the same way rather than leaving the event.
-    SeenBox other;
-    recordAndDismiss(other);
-    Application::instance().dispatch([] { throw std::runtime_error("Ошибка чтения"); });
-    EXPECT_EQ(other.text, "Ошибка чтения.");
-}
-
 // The message line follows the error report's full-stop rule.
+// Only here: the module's name and address are as each system gives them (Windows: the .exe).
 TEST(StartupFailure, ShowsClassModuleAddressAndMessageThenReturnsOne)
 {
     const EMCIDeviceError error("The specified file cannot be played on the specified MCI device");
@@ -179,6 +156,7 @@ protected:
 };
 
 // The default button wears its dark frame only while no other push button has the focus.
+// Only here: Qt's style paints the frame; Windows swaps the button's style (its own row).
 TEST_F(DefaultButton, TheDarkFrameLeavesItWhileAnotherButtonHasTheFocus)
 {
     QWidget* okButton = widgetNamed("EnterForm", "OK");
@@ -194,6 +172,7 @@ TEST_F(DefaultButton, TheDarkFrameLeavesItWhileAnotherButtonHasTheFocus)
 
 // On a lime form, so that the default button's black frame shows. The focused button is
 // the default one; the other has no frame and its bevel on its edge.
+// Only here: our Qt style's bevels at ratios 1 and 2; Windows draws its own buttons.
 TEST(PushButton, FillsItsRectangleAndTheDefaultFrameLiesInside)
 {
     FormSpec spec = formSpec("ButtonForm");
@@ -251,6 +230,7 @@ protected:
 // A click is painted in one frame with what it changes: neither the pressed look nor the
 // released look is painted at once. A press is painted in the next frame; a press and a
 // release that arrive together, as a quick click's do, are one frame with the click's changes.
+// Only here: Qt's paint events; Windows and the page paint when the system does.
 TEST(PushButton, AClickIsPaintedInOneFrameWithWhatItChanges)
 {
     TForm form(formSpec("ClickForm"));
@@ -320,6 +300,7 @@ TEST(PushButton, AClickIsPaintedInOneFrameWithWhatItChanges)
 
 // --- The classic system font -------------------------------------------------------------
 
+// Only here: the classic face's strikes as Qt draws them; Windows and the page have the face itself.
 class ClassicFont : public testing::Test {
 protected:
     void SetUp() override
@@ -403,6 +384,7 @@ TEST_F(ClassicFont, OnAScaledScreenTextIsItsUnscaledPixelsEnlarged)
 // --- The timer ---------------------------------------------------------------------------
 
 // The splash's ticks come at their interval, not where the system's coarse timers round them.
+// Only here: Qt's timer type.
 TEST(Timer, IsAPreciseTimerAtItsInterval)
 {
     TTimer timer(500);
@@ -414,6 +396,7 @@ TEST(Timer, IsAPreciseTimerAtItsInterval)
 // pixmaps in the pixmap cache, whose clean-up timer then runs every half minute, and
 // Qt converts a picture that is not in the screen's format on every paint, over a pool
 // of threads (which each wake to end half a minute later) for more than 96 rows.
+// Only here: Qt's pixmap cache and its thread pool.
 TEST(Painting, LeavesNoCacheTimerOrThreadBehind)
 {
     QPixmapCache::clear();
@@ -442,6 +425,7 @@ TEST(Painting, LeavesNoCacheTimerOrThreadBehind)
 
 // --- The menu ------------------------------------------------------------------------------
 
+// Only here: the menu through Qt's actions and bar; the game-level suite plays the menus on every back end.
 class MainMenu : public testing::Test {
 protected:
     MainMenu()
@@ -492,6 +476,7 @@ TEST_F(MainMenu, ShortcutsWorkWhileAnotherWindowIsActive)
     EXPECT_FALSE(sound.checked());
 }
 
+// Only here: Qt's icon engine and the desktop entry's name.
 TEST(ApplicationIcon, LargerSizesAreWholeEnlargementsAndTheDesktopEntryIsNamed)
 {
     Picture corner(16, 16, 0xff000000);

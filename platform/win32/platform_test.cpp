@@ -67,6 +67,7 @@ void expectCentred(HWND window)
 
 // --- Borders, sizes, placement -----------------------------------------------------------------
 
+// Only here: window styles and the non-client area are the system's.
 TEST(FormWindow, ClientAreaKeepsItsSizeWithAMenuBarAndEachBorderHasItsButtons)
 {
     TForm single(formSpec("Single", BorderStyle::Single, 352, 261));
@@ -101,6 +102,7 @@ TEST(FormWindow, ClientAreaKeepsItsSizeWithAMenuBarAndEachBorderHasItsButtons)
     EXPECT_TRUE(dialog.visible());
 }
 
+// Only here: the frame as the system places it; the game-level suite checks placement through frame().
 TEST(FormWindow, CentredByItsFrameOnTheFirstShowThenReopensWhereItWasLeft)
 {
     TForm form(formSpec("Placed"));
@@ -116,6 +118,7 @@ TEST(FormWindow, CentredByItsFrameOnTheFirstShowThenReopensWhereItWasLeft)
     EXPECT_EQ(frameOf(window).top, first.top + 20);
 }
 
+// Only here: a restore from the taskbar is the system's.
 TEST(FormWindow, ShowEventOnEachShowButNotOnRestore)
 {
     TForm form(formSpec("Shown"));
@@ -129,6 +132,7 @@ TEST(FormWindow, ShowEventOnEachShowButNotOnRestore)
     EXPECT_EQ(shows, 2);
 }
 
+// Only here: the owner window and the taskbar.
 TEST(FormWindow, TheTaskbarShowsTheApplicationTitleAndMinimisingHidesTheProgramAsAWhole)
 {
     Application::instance().setTitle("Sdvigayki");
@@ -207,6 +211,7 @@ protected:
 };
 
 // The default button wears its dark frame only while no other push button has the focus.
+// Only here: the system's BS_DEFPUSHBUTTON style moves between the buttons.
 TEST_F(DefaultButton, TheDarkFrameLeavesItWhileAnotherButtonHasTheFocus)
 {
     SetFocus(named("Other"));
@@ -234,6 +239,7 @@ TEST_F(DefaultButton, TheDefaultLooksTheDefaultAtItsFullSize)
 
 // --- Error reports ---------------------------------------------------------------------------------------
 
+// Only here: the module's name and address are as each system gives them.
 TEST(StartupFailure, ShowsClassModuleAddressAndMessageThenReturnsOne)
 {
     const EMCIDeviceError error("The specified file cannot be found. Make sure the path and filename are correct.");
@@ -250,6 +256,7 @@ TEST(StartupFailure, ShowsClassModuleAddressAndMessageThenReturnsOne)
 
 // --- The menu ---------------------------------------------------------------------------------------------
 
+// Only here: the system's menu loop, F10 and the shortcut texts; the game-level suite plays the menus on every back end.
 class MainMenu : public testing::Test {
 protected:
     MainMenu()
@@ -323,6 +330,7 @@ TEST_F(MainMenu, ShowsTheShortcutsBesideTheCaptions)
 
 // --- The timer --------------------------------------------------------------------------------------
 
+// Only here: the system's timer messages.
 TEST(Timer, TicksThroughTheDispatchPointUntilDisabled)
 {
     TTimer timer(20);
@@ -388,6 +396,7 @@ void writeWav(const std::filesystem::path& path, const std::vector<std::int16_t>
 
 }  // namespace
 
+// Only here: winmm's device and its capture under Wine.
 TEST(MediaPlayer, OpenAndPlayErrorsCarryTheMultimediaTexts)
 {
     TMediaPlayer player;

@@ -8,6 +8,9 @@
 #include <zlib.h>
 
 #include <cstddef>
+#include <filesystem>
+#include <new>
+#include <stdexcept>
 // libjpeg's header needs FILE and size_t declared first.
 #include <jpeglib.h>
 
@@ -1179,6 +1182,35 @@ TEST_F(CustomSetFolder, MakesThePreviewOfTheJpegFixture)
     QFile reference(QStringLiteral(SDV_TESTDATA "/pattern-jpg-all.bmp"));
     ASSERT_TRUE(reference.open(QIODevice::ReadOnly));
     EXPECT_TRUE(contentsOf(folder).value("customall.bmp") == reference.readAll());
+}
+
+// Whatever stops the command becomes a documented exit code with both lines of text.
+TEST(CustomSetCommand, EveryFailureHasItsCodeAndItsWords)
+{
+    struct Case {
+        const char* what;
+        std::exception_ptr failure;
+        Exit exit;
+        const char* english;
+        const char* russian;
+    };
+    const Case cases[] = {
+        {"out of memory", std::make_exception_ptr(std::bad_alloc()), Exit::TooLarge, "not enough memory", "не хватает памяти"},
+        {"a file-system error",
+         std::make_exception_ptr(std::filesystem::filesystem_error(
+             "rename", "/tmp/x", std::make_error_code(std::errc::read_only_file_system))),
+         Exit::CannotWrite, "cannot use \"/tmp/x\": Read-only file system; nothing written", "ничего не записано"},
+        {"a square builder's refusal", std::make_exception_ptr(std::invalid_argument("a square needs a side")),
+         Exit::Unreadable, "cannot read the picture \"p.jpg\": a square needs a side", "не удаётся прочитать"},
+        {"anything else", std::make_exception_ptr(42), Exit::Unreadable, "unknown failure", "не удаётся прочитать"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const customset::SetError e = customset::asSetError(c.failure, "p.jpg");
+        EXPECT_EQ(e.code(), c.exit);
+        EXPECT_NE(e.english().find(c.english), std::string::npos) << e.english();
+        EXPECT_NE(e.russian().find(c.russian), std::string::npos) << e.russian();
+    }
 }
 
 TEST(CustomSetCommand, HelpIsInEnglishAndRussian)

@@ -10,6 +10,8 @@
 #include <shobjidl.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,49 +40,41 @@ std::string sentence(const std::string& text)
 }
 
 // A small window that shows how far a long decoding is, from about half a second on, with
-// a button that cancels it. The decoding runs on this thread: each step of progress
-// handles the window's messages.
+// a button that cancels it. The window lives on a thread of its own, so that it is drawn
+// and answers while a decoder holds the decoding thread in one long call (Wine's decode a
+// whole picture at its first copy); the decoding sees Cancel at its next step.
 class WindowProgress : public customset::Progress {
 public:
-    WindowProgress() : m_start(GetTickCount64()) {}
+    WindowProgress() : m_thread([this] { run(); }) {}
     ~WindowProgress() override { end(); }
 
     void advance(double done) override
     {
-        if (!m_window) {
-            if (GetTickCount64() - m_start < 500)
-                return;
-            open();
-        }
-        const int percent = static_cast<int>(std::clamp(done, 0.0, 1.0) * 100);
-        if (percent != m_percent) {
-            m_percent = percent;
-            InvalidateRect(m_window, nullptr, FALSE);
-        }
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (!IsDialogMessageW(m_window, &message)) {
-                TranslateMessage(&message);
-                DispatchMessageW(&message);
-            }
-        }
+        m_percent = static_cast<int>(std::clamp(done, 0.0, 1.0) * 100);
         if (m_cancelled)
             throw customset::Cancelled{};
     }
 
     void end() override
     {
-        if (m_window)
-            DestroyWindow(m_window);
-        m_window = nullptr;
+        if (!m_thread.joinable())
+            return;
+        m_ended = true;
+        SetEvent(m_wake);
+        if (const HWND window = m_window)
+            PostMessageW(window, WM_CLOSE, 0, 1);
+        m_thread.join();
+        CloseHandle(m_wake);
     }
 
 private:
     static constexpr wchar_t kClass[] = L"SdvigaykiSetMakerProgress";
-    static constexpr int kCancel = IDCANCEL;
+    static constexpr UINT_PTR kRedraw = 1;
 
-    void open()
+    void run()
     {
+        if (WaitForSingleObject(m_wake, 500) == WAIT_OBJECT_0 || m_ended)
+            return;
         const HINSTANCE instance = GetModuleHandleW(nullptr);
         WNDCLASSW windowClass = {};
         windowClass.lpfnWndProc = procedure;
@@ -93,13 +87,28 @@ private:
         const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
         AdjustWindowRect(&frame, style, FALSE);
         const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-        m_window = CreateWindowExW(WS_EX_DLGMODALFRAME, kClass, kTitle, style, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
-                                   (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, nullptr, nullptr, instance,
-                                   this);
-        CreateWindowExW(0, L"BUTTON", L"Отмена", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 120, 60, 80, 24,
-                        m_window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kCancel)), instance, nullptr);
-        ShowWindow(m_window, SW_SHOW);
-        UpdateWindow(m_window);
+        const HWND window =
+            CreateWindowExW(WS_EX_DLGMODALFRAME, kClass, kTitle, style, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                            (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, nullptr, nullptr, instance, this);
+        const HWND cancel = CreateWindowExW(0, L"BUTTON", L"Отмена", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+                                            120, 60, 80, 24, window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDCANCEL)),
+                                            instance, nullptr);
+        SendMessageW(cancel, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+        m_window = window;
+        if (m_ended) {
+            DestroyWindow(window);
+            return;
+        }
+        SetTimer(window, kRedraw, 100, nullptr);
+        ShowWindow(window, SW_SHOW);
+        SetFocus(cancel);
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            if (!IsDialogMessageW(window, &message)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+        }
     }
 
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM w, LPARAM l)
@@ -110,25 +119,40 @@ private:
         auto* self = reinterpret_cast<WindowProgress*>(GetWindowLongPtrW(window, GWLP_USERDATA));
         switch (message) {
         case WM_COMMAND:
-            if (LOWORD(w) == kCancel && self)
+            if (LOWORD(w) == IDCANCEL && self) {
                 self->m_cancelled = true;
+                EnableWindow(reinterpret_cast<HWND>(l), FALSE);
+            }
             return 0;
         case WM_CLOSE:
-            if (self)
+            if (l == 1) {  // the decoding is over
+                DestroyWindow(window);
+            } else if (self) {
                 self->m_cancelled = true;
+            }
+            return 0;
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+        case WM_TIMER:
+            InvalidateRect(window, nullptr, FALSE);
             return 0;
         case WM_PAINT: {
             PAINTSTRUCT paint;
             const HDC dc = BeginPaint(window, &paint);
-            RECT text = {12, 8, 308, 26};
+            RECT client;
+            GetClientRect(window, &client);
+            RECT text = {12, 8, client.right - 12, 26};
+            FillRect(dc, &text, GetSysColorBrush(COLOR_BTNFACE));
             SetBkMode(dc, TRANSPARENT);
             SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-            DrawTextW(dc, L"Чтение рисунка…", -1, &text, DT_LEFT | DT_SINGLELINE);
-            RECT bar = {12, 30, 308, 48};
+            const bool cancelling = self && self->m_cancelled;
+            DrawTextW(dc, cancelling ? L"Отмена…" : L"Чтение рисунка…", -1, &text, DT_LEFT | DT_SINGLELINE);
+            RECT bar = {12, 30, client.right - 12, 48};
             FrameRect(dc, &bar, GetSysColorBrush(COLOR_BTNSHADOW));
             InflateRect(&bar, -1, -1);
             RECT filled = bar;
-            filled.right = bar.left + (bar.right - bar.left) * (self ? std::max(0, self->m_percent) : 0) / 100;
+            filled.right = bar.left + (bar.right - bar.left) * (self ? self->m_percent.load() : 0) / 100;
             FillRect(dc, &filled, GetSysColorBrush(COLOR_HIGHLIGHT));
             RECT empty = bar;
             empty.left = filled.right;
@@ -141,10 +165,12 @@ private:
         }
     }
 
-    ULONGLONG m_start;
-    HWND m_window = nullptr;
-    int m_percent = -1;
-    bool m_cancelled = false;
+    HANDLE m_wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<HWND> m_window{nullptr};
+    std::atomic<int> m_percent{0};
+    std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_ended{false};
+    std::thread m_thread;  // last: it starts when every member above is made
 };
 
 // Makes the set of the picture in the game's folder, asking before it replaces one.

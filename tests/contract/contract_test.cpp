@@ -328,6 +328,11 @@ TEST_F(ErrorReport, IsTheStopBoxWithTheTitleAndTheFullStop)
     boxes = answering(BoxAnswer::Enter, [&] { d->click("BoxForm", "Throwing"); });
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Stream read error.");
+
+    boxes = answering(BoxAnswer::Enter, [&] { after = d->act("fail Ошибка чтения"); });
+    EXPECT_EQ(after, "stopped");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Ошибка чтения.");
 }
 
 // --- Files by name ------------------------------------------------------------------------------

@@ -234,6 +234,11 @@ public:
             });
             return after;
         });
+        // An error that is not the platform's, reported the same way rather than leaving the event.
+        step("fail", [](const std::string& message) {
+            Application::instance().dispatch([&] { throw std::runtime_error(message); });
+            return std::string("stopped");
+        });
         form.show();
     }
 

@@ -103,11 +103,10 @@ test('the manifest names the game, opens it standalone in the page\'s colours, w
     }
 });
 
-test('the page is one module, asked for from its head with the program and its data', () => {
+test('the page is one module, asked for from its head with the program', () => {
     const html = fs.readFileSync(path.join(copy, 'index.html'), 'utf8');
     assert.deepEqual([...html.matchAll(/<link rel="modulepreload" href="([^"]+)">/g)].map((m) => m[1]), ['page.js']);
-    for (const file of ['sdvigayki.js', 'sdvigayki.wasm', 'sdvigayki.data'])
-        assert.match(html, new RegExp(`<link rel="preload" href="${file}"`));
+    assert.match(html, /<link rel="preload" href="sdvigayki.js" as="script">/);
     assert.doesNotMatch(fs.readFileSync(path.join(copy, 'page.js'), 'utf8'), /^\s*import\b/m, 'page.js imports nothing more');
     assert.equal(fs.existsSync(path.join(copy, 'page')), false);
 });

@@ -23,6 +23,7 @@ public:
     }
 
     WebDriver& driver() { return m_driver; }
+    bool started() const { return m_ratio != 0; }
 
     void at(int ratio)
     {
@@ -53,6 +54,8 @@ public:
     }
     void close() override
     {
+        if (!page().started())
+            return;
         d().call(Request("fixture").arg("name", ""));
         d().answerBoxes(BoxAnswer::Enter);
         d().boxes();

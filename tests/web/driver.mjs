@@ -42,10 +42,10 @@ function clientOf(page, form)
 
 // A menu item by its caption, accelerator mark and all ("&Звук"); the shortcut's text
 // may follow the caption.
-function menuItem(page, caption)
+function menuItem(page, caption, form = 'Form1')
 {
     const text = caption.replaceAll('&', '').replaceAll('"', '\\"');
-    return page.locator(`[data-form="Form1"] [role^=menuitem][aria-label="${text}"]`).first();
+    return page.locator(`[data-form="${form}"] [role^=menuitem][aria-label="${text}"]`).first();
 }
 
 // Records what the page gives its audio graph: every buffer started, by its length in
@@ -463,13 +463,13 @@ class Session {
             }, [...shot]) };
         }
         case 'menuChecked':
-            return { value: await menuItem(p, r.caption).getAttribute('aria-checked') === 'true' };
+            return { value: await menuItem(p, r.caption, form).getAttribute('aria-checked') === 'true' };
         case 'chooseMenu': {
-            const item = menuItem(p, r.caption);
+            const item = menuItem(p, r.caption, form);
             if (!(await item.isVisible())) {
                 // Open the bar's menu that holds it.
                 const menu = await item.evaluate((e) => e.closest('[role=menu]')?.getAttribute('data-name') ?? '');
-                await p.locator(`[data-form="Form1"] [role=menubar] [data-name="${menu}"]`).click();
+                await p.locator(`[data-form="${form}"] [role=menubar] [data-name="${menu}"]`).click();
             }
             await item.click();
             return acted();

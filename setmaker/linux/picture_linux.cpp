@@ -292,6 +292,7 @@ private:
         case JWRN_JPEG_EOF:
             throw incomplete(m_name);
         case JERR_OUT_OF_MEMORY:
+        case JERR_NO_BACKING_STORE:  // what libjpeg says past max_memory_to_use
             throw outOfMemory(m_name);
         case JERR_BAD_PRECISION:
         case JERR_NOT_COMPILED:

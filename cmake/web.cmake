@@ -33,7 +33,7 @@ function(sdv_web_site target)
     # The page's script is ES modules, page.js and those in page/, each copied as it is.
     file(GLOB page_modules RELATIVE ${PROJECT_SOURCE_DIR}/platform/web/site CONFIGURE_DEPENDS
          ${PROJECT_SOURCE_DIR}/platform/web/site/page/*.js)
-    set(site_sources index.html style.css page.js ${page_modules} manifest.webmanifest)
+    set(site_sources index.html style.css boot.js page.js ${page_modules} manifest.webmanifest)
     set(preload)
     set(data_paths)
     foreach(file IN LISTS SDV_WEB_DATA)

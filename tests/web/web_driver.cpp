@@ -206,6 +206,7 @@ void WebDriver::chooseItem(const std::string& form, const std::string& group, co
     act(Request("chooseItem").arg("form", form).arg("name", group).arg("item", item));
 }
 void WebDriver::key(Key key, int modifiers) { act(Request("key").arg("key", chord(key, modifiers))); }
+void WebDriver::press(const std::string& chord) { act(Request("key").arg("key", chord)); }
 void WebDriver::type(const std::string& text) { act(Request("type").arg("text", text)); }
 void WebDriver::keyInMenu(const std::string& menu, Key key, int modifiers)
 {

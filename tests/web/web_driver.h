@@ -73,6 +73,8 @@ public:
     std::vector<PlayedSound> sounds();
     std::string pageText();  // what the page shows outside the game's windows, too
     std::vector<std::string> foreignRequests();  // to hosts other than 127.0.0.1, refused
+    // A key by its place on the keyboard, with modifiers: "Alt+KeyB" (Alt+И), "Escape".
+    void press(const std::string& chord);
     // The player's own set, made in the page from a photo: its status line, whether that
     // is a refusal, and whether the bar with Cancel is shown.
     struct CustomSet {

@@ -61,6 +61,47 @@ TEST_F(Page, SaysTheGameDidNotStartWithoutTheClickSound)
     EXPECT_FALSE(d->shown("Form1", ""));
 }
 
+// The keys every engine would take for itself (help, find, the menu bar, the address
+// bar) are the game's: Alt and a letter by its place on the Russian keyboard open a menu
+// of the bar, a letter chooses in it, Escape closes it, Tab and Enter work the window.
+TEST_F(Page, TheGamesKeysAreTheGamesInEveryEngine)
+{
+    page().press("Alt+KeyC");  // Alt+С: "&Справка"
+    page().press("KeyJ");      // О: "&О программе"
+    ASSERT_TRUE(d->shown("Form2", ""));
+    for (int i = 0; i < 3 && d->focus() != "Form2.button1"; ++i)
+        key(Key::Tab);
+    key(Key::Enter);
+    EXPECT_FALSE(d->shown("Form2", "")) << "Enter on its OK";
+    page().press("Alt+KeyB");  // Alt+И: "&Игра"
+    page().press("KeyP");      // З: "&Звук"
+    EXPECT_EQ(d->state("game.soundon"), 0);
+    page().press("Alt+KeyB");
+    page().press("Escape");
+    key(Key::F3);  // with the menu closed, the shortcut is the game's again
+    EXPECT_EQ(d->state("game.soundon"), 1);
+    key(Key::F1);
+    EXPECT_TRUE(d->shown("Form3", ""));
+    EXPECT_TRUE(d->shown("Form1", "")) << "the page is where it was: no help, no reload";
+}
+
+// Keys alone, no pointer: the first keydown is the gesture that lets the audio graph
+// start, and the first move's click reaches it, in every engine (Firefox without an
+// output keeps its context suspended: the click is given all the same).
+TEST_F(Page, AKeyboardOnlyPlayerHearsTheFirstMove)
+{
+    key(Key::Enter);  // the setup screen's OK: an automatic classic deal
+    ASSERT_FALSE(onSetupScreen());
+    d->arrange("1 . 2 3 / 4 5 6 7 / 8 9 10 11 / 12 13 14 15");
+    key(Key::Tab);  // the first cell
+    EXPECT_EQ(d->focus(), "Form1.b1");
+    key(Key::Space);
+    EXPECT_EQ(text("b2"), "1");
+    const std::vector<PlayedSound> played = page().sounds();
+    ASSERT_EQ(played.size(), 1u) << "the first move's click";
+    EXPECT_EQ(played[0].samples, framesOf(20, played[0]));
+}
+
 TEST_F(Page, AsksNothingOfAnotherHost)
 {
     startGame(1, 0);

@@ -16,7 +16,7 @@ set(SDV_SITE_DIR ${PROJECT_BINARY_DIR}/site)
 
 # What the page's script calls in the program: the event entry, the custom set's steps and
 # the memory they are handed in. A test build of the page adds its hooks to these.
-set(SDV_WEB_EXPORTS _main,_sdv_fire,_sdv_custom_begin,_sdv_custom_rows,_sdv_custom_finish,_malloc,_free)
+set(SDV_WEB_EXPORTS _main,_sdv_fire,_sdv_custom_begin,_sdv_custom_rows,_sdv_custom_cancel,_sdv_custom_finish,_sdv_custom_text,_malloc,_free)
 
 # The page's classic face: web fonts drawn from the bitmap strikes of fonts-wine's
 # MS Sans Serif, one square per pixel (generators/make_webfont.py).
@@ -33,7 +33,7 @@ function(sdv_web_site target)
     # The page's script is ES modules, page.js and those in page/, each copied as it is.
     file(GLOB page_modules RELATIVE ${PROJECT_SOURCE_DIR}/platform/web/site CONFIGURE_DEPENDS
          ${PROJECT_SOURCE_DIR}/platform/web/site/page/*.js)
-    set(site_sources index.html style.css page.js ${page_modules})
+    set(site_sources index.html style.css boot.js page.js ${page_modules} manifest.webmanifest)
     set(preload)
     set(data_paths)
     foreach(file IN LISTS SDV_WEB_DATA)
@@ -69,8 +69,30 @@ function(sdv_web_site target)
         COMMENT "Making the page's web fonts from the bitmap strikes"
         VERBATIM)
     list(APPEND copied ${SDV_SITE_DIR}/classic.css)
+    # The web app's icons, the 16-pixel icon image enlarged pixel for pixel.
+    set(icons ${SDV_SITE_DIR}/icon-192.png ${SDV_SITE_DIR}/icon-512.png)
+    add_custom_command(OUTPUT ${icons}
+        COMMAND ${SDV_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/generators/make_web_icons.py
+                ${PROJECT_SOURCE_DIR}/assets/icon16.bmp ${PROJECT_SOURCE_DIR}/assets/icon16_mask.bmp ${SDV_SITE_DIR}
+        DEPENDS ${PROJECT_SOURCE_DIR}/generators/make_web_icons.py ${PROJECT_SOURCE_DIR}/assets/icon16.bmp
+                ${PROJECT_SOURCE_DIR}/assets/icon16_mask.bmp
+        COMMENT "Drawing the web app's icons"
+        VERBATIM)
+    list(APPEND copied ${icons})
     add_custom_target(${target}_site ALL DEPENDS ${copied})
     add_dependencies(${target} ${target}_site)
+
+    # The service worker last, over every other file of the site: its cache is named by
+    # their content. Written again whenever one of them changes, the program among them.
+    set(site_files ${copied} $<TARGET_FILE:${target}> ${SDV_SITE_DIR}/${target}.wasm ${SDV_SITE_DIR}/${target}.data)
+    add_custom_command(OUTPUT ${SDV_SITE_DIR}/sw.js
+        COMMAND ${SDV_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/generators/make_service_worker.py
+                ${PROJECT_SOURCE_DIR}/platform/web/site/sw.js ${SDV_SITE_DIR}
+        DEPENDS ${PROJECT_SOURCE_DIR}/generators/make_service_worker.py ${PROJECT_SOURCE_DIR}/platform/web/site/sw.js
+                ${target} ${site_files}
+        COMMENT "Writing the service worker over the site's files"
+        VERBATIM)
+    add_custom_target(${target}_service_worker ALL DEPENDS ${SDV_SITE_DIR}/sw.js)
 
     if(SDV_BUILD_TESTS)
         add_test(NAME web.SiteSize COMMAND ${PROJECT_SOURCE_DIR}/platform/web/site_size_test.sh ${SDV_SITE_DIR})

@@ -75,8 +75,13 @@ EOF
     done >"$work/unknown"
     [ -s "$work/unknown" ] && failures=$((failures + 1))
 
-    if [ "$(id -u)" -ne 0 ] || ! unshare --mount true 2>/dev/null; then
-        echo "running the README's commands needs root and a mount namespace (unshare): skipped"
+    # The layer as below, tried on a folder of its own.
+    probe=$work/probe
+    mkdir -p "$probe/lower" "$probe/layer"
+    if [ "$(id -u)" -ne 0 ] || ! unshare --mount --propagation private sh -c \
+        'mount -t tmpfs tmpfs "$1" && mkdir "$1/u" "$1/w" "$1/m" && mount -t overlay overlay -o "lowerdir=$2,upperdir=$1/u,workdir=$1/w" "$1/m"' \
+        sh "$probe/layer" "$probe/lower" 2>/dev/null; then
+        echo "running the README's commands needs root, a mount namespace and overlayfs: skipped"
         [ $failures -eq 0 ] || exit 1
         exit 77
     fi

@@ -52,10 +52,11 @@ group package "to build and check the Debian package, and install it with what i
 group windows "to cross-build for Windows: MinGW-w64, NSIS, Python for the packages' pictures" \
     g++-mingw-w64-x86-64 nsis python3
 # Wine's display driver loads the X libraries, its image decoders libjpeg, libpng and
-# libtiff at run time (the set maker's tests read JPEG, PNG and TIFF through them).
-group wine "to run the Windows tests under Wine, with the X libraries and image decoders it loads" \
+# libtiff at run time (the set maker's tests read JPEG, PNG and TIFF through them); the
+# set maker's tests make a JPEG with restart markers with cjpeg.
+group wine "to run the Windows tests under Wine, with the X libraries and image decoders it loads, and cjpeg for a test picture" \
     wine64 libxrender1 libxrandr2 libxi6 libxcursor1 libxcomposite1 libxinerama1 libxfixes3 \
-    libjpeg62-turbo libpng16-16 libtiff6
+    libjpeg62-turbo libpng16-16 libtiff6 libjpeg-turbo-progs
 group web "to build for the browser: Emscripten (with Node), and fontTools for the page's fonts" \
     emscripten python3-fonttools python3
 group serve "to serve the site: Python's web server" \

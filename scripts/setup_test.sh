@@ -34,15 +34,16 @@ for mode in run build windows web serve test; do
     [ -n "$list" ] || fail "bootstrap.sh $mode --dry-run lists no package"
     all="$all $list"
     [ "$mode" = test ] && continue
+    packages_test=${packages_test:-$(packages test)}
     for p in $list; do
-        packages_test=${packages_test:-$(packages test)}
         echo "$packages_test" | grep -qx "$p" || fail "$mode installs $p and test does not"
     done
 done
 if command -v apt-cache >/dev/null; then
-    for p in $(echo $all | tr ' ' '\n' | sort -u); do
-        apt-cache show --no-all-versions "$p" 2>/dev/null | grep -q "^Package: $p\$" ||
-            fail "apt knows no package $p"
+    all=$(echo $all | tr ' ' '\n' | sort -u)
+    known=$(apt-cache show --no-all-versions $all 2>/dev/null | sed -n 's/^Package: //p' | sort -u)
+    for p in $all; do
+        echo "$known" | grep -qx "$p" || fail "apt knows no package $p"
     done
 fi
 

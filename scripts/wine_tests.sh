@@ -51,8 +51,10 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 mkdir "$tmp/home"
 export HOME="$tmp/home"
 
-# The X server picks a free display itself and tells it on the file descriptor.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
+# The X server picks a free display itself and tells it on the file descriptor. Its
+# screen is large enough that at 192 DPI it is still 800 pixels wide at 96, so that a box
+# that wraps its text at half the screen's width wraps it there as at 96 DPI.
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do
     [ -s "$tmp/display" ] && break

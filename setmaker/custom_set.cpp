@@ -3,6 +3,9 @@
 #include "setmaker/text.h"
 
 #include <algorithm>
+#include <chrono>
+#include <exception>
+#include <new>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -281,7 +284,7 @@ std::string helpText()
         "FOLDER (made when missing, if the folder above it is there), or by default\n"
         "into your game folder, where the game is started:\n";
     text += system.gameFolderEnglish;
-    text += "The set is written as a whole or not at all. ";
+    text += "The set is written as a whole or not at all.\n";
     text += system.memoryEnglish;
     text +=
         "\n"
@@ -305,7 +308,7 @@ std::string helpText()
         "(она создаётся, если её нет, а папка над ней есть), а без неё — в вашу папку\n"
         "игры, в которой игра запускается:\n";
     text += system.gameFolderRussian;
-    text += "Набор записывается целиком или не записывается вовсе. ";
+    text += "Набор записывается целиком или не записывается вовсе.\n";
     text += system.memoryRussian;
     text +=
         "\n"
@@ -317,6 +320,14 @@ std::string helpText()
         "записывается); 6 папки нет или в неё нельзя писать; 7 рисунок обрезан или\n"
         "повреждён; 8 рисунок слишком велик для чтения.\n";
     return text;
+}
+
+int report(std::ostream& err, const SetError& e)
+{
+    err << "sdvigayki-make-custom: " << e.english() << "\n"
+        << "sdvigayki-make-custom: " << e.russian() << "\n";
+    err.flush();
+    return static_cast<int>(e.code());
 }
 
 int usage(std::ostream& err, const std::string& english, const std::string& russian)
@@ -379,7 +390,8 @@ SetError tooSmall(const std::string& fileName, int width, int height)
 
 }  // namespace
 
-std::string makeSet(const std::string& picture, const std::string& folder, bool force, FolderOps& ops)
+std::string makeSet(const std::string& picture, const std::string& folder, bool force, FolderOps& ops,
+                    Progress* progress)
 {
     std::error_code error;
     if (fs::is_directory(pathOf(picture), error)) {
@@ -391,10 +403,82 @@ std::string makeSet(const std::string& picture, const std::string& folder, bool 
         throw tooSmall(picture, opened->width(), opened->height());
     const std::string target = folder.empty() ? makeGameFolder() : makeFolder(folder);
     checkFolder(target, force, ops);
-    return writeSet(opened->square(), target, force, ops);
+    struct Ending {
+        Progress* progress;
+        ~Ending()
+        {
+            if (progress)
+                progress->end();
+        }
+    };
+    Square square;
+    {
+        const Ending ending{progress};
+        square = progress ? opened->square(*progress) : opened->square();
+    }
+    return writeSet(square, target, force, ops);
 }
 
-int makeCustom(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, FolderOps& ops)
+SetError asSetError(std::exception_ptr failure, const std::string& picture)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SetError& e) {
+        return e;
+    } catch (const std::bad_alloc&) {
+        return outOfMemory(picture);
+    } catch (const fs::filesystem_error& e) {
+        const std::string reason = e.code().message();
+        const std::string where = native(utf8Of(e.path1()));
+        return SetError(Exit::CannotWrite,
+                        "cannot use " + quoted(where) + ": " + reason + "; nothing written",
+                        "не удаётся обратиться к " + guillemets(where) + ": " + reason + "; ничего не записано");
+    } catch (const std::exception& e) {
+        return unreadable(picture, e.what());
+    } catch (...) {
+        return unreadable(picture, "unknown failure");
+    }
+}
+
+namespace {
+
+std::int64_t milliseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<std::chrono::milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+constexpr char kProgressText[] = "sdvigayki-make-custom: reading the picture / чтение рисунка: ";
+
+}  // namespace
+
+TerminalProgress::TerminalProgress(std::ostream& err) : m_err(err), m_start(milliseconds()) {}
+
+void TerminalProgress::end()
+{
+    if (m_drawn < 0)
+        return;
+    m_drawn = -1;
+    m_err << "\r\033[K";  // the line wiped: the result is what stays
+    m_err.flush();
+}
+
+void TerminalProgress::advance(double done)
+{
+    const std::int64_t now = milliseconds();
+    if (now - m_start < 500 || (m_drawn >= 0 && now - m_drawn < 100))
+        return;
+    const int percent = static_cast<int>(std::clamp(done, 0.0, 1.0) * 100);
+    if (percent == m_percent)
+        return;
+    m_drawn = now;
+    m_percent = percent;
+    m_err << "\r" << kProgressText << percent << "%";
+    m_err.flush();
+}
+
+int makeCustom(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, FolderOps& ops,
+               Progress* progress)
 {
     bool force = false;
     bool optionsEnd = false;
@@ -424,16 +508,16 @@ int makeCustom(const std::vector<std::string>& arguments, std::ostream& out, std
     }
 
     try {
-        const std::string where = makeSet(positional[0], positional.size() > 1 ? positional[1] : std::string(), force, ops);
+        const std::string where =
+            makeSet(positional[0], positional.size() > 1 ? positional[1] : std::string(), force, ops, progress);
         out << "Wrote custom1.bmp ... custom15.bmp and customall.bmp to " << where << "\n"
             << "Записаны custom1.bmp ... custom15.bmp и customall.bmp в " << where << "\n";
         out.flush();
         return static_cast<int>(Exit::Written);
-    } catch (const SetError& e) {
-        err << "sdvigayki-make-custom: " << e.english() << "\n"
-            << "sdvigayki-make-custom: " << e.russian() << "\n";
-        err.flush();
-        return static_cast<int>(e.code());
+    } catch (const Cancelled&) {
+        return report(err, SetError(Exit::CannotWrite, "cancelled; nothing written", "отменено; ничего не записано"));
+    } catch (...) {
+        return report(err, asSetError(std::current_exception(), positional[0]));
     }
 }
 

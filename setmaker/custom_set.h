@@ -5,6 +5,8 @@
 
 #include "setmaker/picture.h"
 
+#include <cstdint>
+#include <exception>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -63,11 +65,35 @@ std::string checkFolder(const std::string& folder, bool force, FolderOps& ops);
 std::string writeSet(const Square& square, const std::string& folder, bool force, FolderOps& ops);
 
 // The command line without the program name, UTF-8; returns the exit code. Every check
-// that can refuse runs before the picture is decoded.
-int makeCustom(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, FolderOps& ops);
+// that can refuse runs before the picture is decoded; every failure, whatever its kind,
+// ends with its exit code and its two lines of text. progress, when given, is told how
+// far the decoding is.
+int makeCustom(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, FolderOps& ops,
+               Progress* progress = nullptr);
 
 // The picture's set made into folder: what makeCustom does once the arguments are read.
-// Returns the absolute folder; throws SetError.
-std::string makeSet(const std::string& picture, const std::string& folder, bool force, FolderOps& ops);
+// Returns the absolute folder; throws SetError, or Cancelled when progress does.
+std::string makeSet(const std::string& picture, const std::string& folder, bool force, FolderOps& ops,
+                    Progress* progress = nullptr);
+
+// Any failure as the SetError the command reports: SetError itself, out of memory (8), a
+// file-system error (6), anything else (3, the picture cannot be read).
+SetError asSetError(std::exception_ptr failure, const std::string& picture);
+
+// The progress line on a terminal: once a decoding has taken about half a second, one
+// line on err, redrawn as it goes and wiped at the end. For a terminal alone: text that
+// goes to a file or a pipe would be left in it.
+class TerminalProgress : public Progress {
+public:
+    explicit TerminalProgress(std::ostream& err);
+    void advance(double done) override;
+    void end() override;
+
+private:
+    std::ostream& m_err;
+    std::int64_t m_start;
+    std::int64_t m_drawn = -1;  // when the line was last drawn, in milliseconds
+    int m_percent = -1;
+};
 
 }  // namespace customset

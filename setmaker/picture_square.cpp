@@ -13,6 +13,16 @@ Crop centredSquare(int width, int height)
     return {side, (width - side) / 2, (height - side) / 2};
 }
 
+std::int64_t squareBuilderBytes(std::int64_t scaledSide)
+{
+    // Six tables of a 32-bit number for each column and row at that scale, the sums, the
+    // row, and the square itself when a small one is enlarged.
+    const std::int64_t tables = 6 * 4 * (scaledSide + 2);
+    const std::int64_t sums = 8 * 4 * std::int64_t(kSide) * kSide + 4 * 4 * (kSide + 1);
+    const std::int64_t enlarged = scaledSide < kSide ? 4 * scaledSide * scaledSide : 0;
+    return tables + sums + enlarged;
+}
+
 SquareBuilder::SquareBuilder(int side) : SquareBuilder(side, 0, 0, 1, 1) {}
 
 SquareBuilder::SquareBuilder(int side, int left, int top, int num, int denom)

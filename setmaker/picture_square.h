@@ -85,6 +85,10 @@ private:
     std::vector<std::uint8_t> m_pixels;
 };
 
+// What a SquareBuilder takes for a square whose side, at the scale it is given, is
+// scaledSide pixels: its tables grow with that side.
+std::int64_t squareBuilderBytes(std::int64_t scaledSide);
+
 // A BMP file of 24 bits a pixel, bottom-up rows, BITMAPINFOHEADER: the game's flavour. The
 // part width × height at left, top of RGB pixels whose rows are stride pixels apart.
 std::string bmp24(const std::uint8_t* rgb, int stride, int left, int top, int width, int height);

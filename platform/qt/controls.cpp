@@ -127,6 +127,8 @@ protected:
         if (picture.isNull())
             return;
         QPainter painter(this);
+        // On a scaled screen each pixel is a square of pixels, never smoothed.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         const QPoint origin = centered ? QPoint((width() - picture.width()) / 2, (height() - picture.height()) / 2)
                                        : QPoint(0, 0);
         painter.drawImage(origin, picture);
@@ -134,6 +136,13 @@ protected:
     void mousePressEvent(QMouseEvent* event) override
     {
         m_pressed = event->button() == Qt::LeftButton;
+    }
+    // A press whose window lost the activation to another (a box) is no press any more.
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowDeactivate)
+            m_pressed = false;
+        return QWidget::event(event);
     }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
@@ -269,19 +278,36 @@ public:
     std::function<void()> onClick;
 
 protected:
-    // The items lie in one column: Left steps back as Up does, Right on as Down does.
+    // The items lie in one column: Left and Up step back, Right and Down on, each going
+    // round from one end to the other, to the next enabled item, which takes the choice.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
             auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right) {
-                QKeyEvent vertical(key->type(), key->key() == Qt::Key_Left ? Qt::Key_Up : Qt::Key_Down,
-                                   key->modifiers(), key->text(), key->isAutoRepeat(), ushort(key->count()));
-                QCoreApplication::sendEvent(watched, &vertical);
+            const bool back = key->key() == Qt::Key_Left || key->key() == Qt::Key_Up;
+            const bool on = key->key() == Qt::Key_Right || key->key() == Qt::Key_Down;
+            if ((back || on) && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+                if (event->type() == QEvent::KeyPress)
+                    step(watched, back ? -1 : 1);
                 return true;
             }
         }
         return QGroupBox::eventFilter(watched, event);
+    }
+    void step(QObject* from, int direction)
+    {
+        const int count = int(m_buttons.size());
+        int at = 0;
+        while (at < count && m_buttons[at] != from)
+            ++at;
+        for (int k = 1; k <= count; ++k) {
+            QRadioButton* next = m_buttons[(at + direction * k + count * k) % count];
+            if (next->isEnabled() && next->isVisible()) {
+                next->setFocus(Qt::TabFocusReason);
+                next->setChecked(true);
+                return;
+            }
+        }
     }
     // The caption waits for the group's first paint: reading a face's metrics loads the
     // face, and at start the groups lie under the splash, so the window's first frame
@@ -495,6 +521,16 @@ public:
     }
 
 protected:
+    // Enter with Ctrl or Alt held presses nothing, as Space with them does not either.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            event->ignore();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
     // Qt paints a pressed button's look at once; held to the next frame instead, it is
     // painted with the release and the click's changes when those are already queued.
     void mousePressEvent(QMouseEvent* event) override

@@ -98,31 +98,8 @@ void activate(TForm& form, const QString& name)
 
 // --- Error reports ------------------------------------------------------------
 
-TEST(ErrorReport, DispatchCatchesAndShowsStopBoxWithTitle)
-{
-    Application::instance().setTitle("Sdvigayki");
-    SeenBox seen;
-    recordAndDismiss(seen);
-    int steps = 0;
-    Application::instance().dispatch([&] {
-        ++steps;
-        throw EFOpenError("Cannot open file car7.bmp");
-    });
-    // The handler ran up to the error, the report was shown, and dispatch came back.
-    EXPECT_EQ(steps, 1);
-    EXPECT_EQ(seen.title, "Sdvigayki");
-    EXPECT_EQ(seen.text, "Cannot open file car7.bmp.");
-    EXPECT_EQ(seen.icon, QMessageBox::Critical);
-    EXPECT_EQ(seen.buttons, 1);
-
-    // An error that is not the platform's is reported the same way rather than leaving the event.
-    SeenBox other;
-    recordAndDismiss(other);
-    Application::instance().dispatch([] { throw std::runtime_error("Ошибка чтения"); });
-    EXPECT_EQ(other.text, "Ошибка чтения.");
-}
-
 // The message line follows the error report's full-stop rule.
+// Only here: the module's name and address are as each system gives them (Windows: the .exe).
 TEST(StartupFailure, ShowsClassModuleAddressAndMessageThenReturnsOne)
 {
     const EMCIDeviceError error("The specified file cannot be played on the specified MCI device");
@@ -137,29 +114,14 @@ TEST(StartupFailure, ShowsClassModuleAddressAndMessageThenReturnsOne)
     EXPECT_TRUE(shape.match(seen.text).hasMatch()) << seen.text.toStdString();
 }
 
-// --- Stacking -------------------------------------------------------------------
-
-TEST(Stacking, WindowedControlsLieAboveGraphicOnesWhateverTheCreationOrder)
-{
-    TForm form(formSpec("StackForm"));
-    TButton button(form, "Button", {10, 10, 50, 50}, "B");
-    TRadioGroup group(form, "Group", {70, 10, 100, 80}, "Choice", {"One", "Two"});
-    TImage behindButton(form, "ImageA", {10, 10, 50, 50});
-    behindButton.setPicture(filled(50, 50, Qt::red));
-    TImage behindGroup(form, "ImageB", {60, 0, 140, 120});  // sticks out of the group on every side
-    behindGroup.setPicture(filled(140, 120, Qt::red));
-    form.show();
-
-    const QImage shot = widgetNamed("StackForm", "Button")->parentWidget()->grab().toImage();
-    const QRgb red = QColor(Qt::red).rgb();
-    EXPECT_NE(shot.pixel(35, 35), red);   // the button's face
-    EXPECT_NE(shot.pixel(120, 60), red);  // inside the group, between its items
-    EXPECT_NE(shot.pixel(165, 85), red);
-    EXPECT_EQ(shot.pixel(65, 5), red);    // the picture where nothing covers it
-    EXPECT_EQ(shot.pixel(190, 110), red);
-}
+// The promises every back end shares (the default button and Enter, tab order, radio
+// groups, stacking, picture boxes, captures, labels, pictures on scaled screens, the
+// boxes, file lookup) are the contract rows of tests/contract/, which this back end plays
+// too; what is left here has no counterpart on another system.
 
 // --- Focus and the default button --------------------------------------------------
+
+// How Qt's style paints the default button's frame while focus moves (a grab of the widget).
 
 class DefaultButton : public testing::Test {
 protected:
@@ -193,62 +155,8 @@ protected:
     int otherPresses = 0;
 };
 
-TEST_F(DefaultButton, FirstShownControlInTabOrderTakesTheFocus)
-{
-    EXPECT_EQ(topLevel("EnterForm")->focusWidget(), widgetNamed("EnterForm", "OK"));
-}
-
-TEST_F(DefaultButton, EnterPressesItUnlessAnotherPushButtonOrTheMemoHasTheFocus)
-{
-    item(0)->setFocus();
-    pressEnterOnFocus();
-    EXPECT_EQ(okPresses, 1);
-
-    widgetNamed("EnterForm", "Other")->setFocus();
-    pressEnterOnFocus();
-    EXPECT_EQ(otherPresses, 1);  // a focused button takes Enter itself
-    EXPECT_EQ(okPresses, 1);
-
-    widgetNamed("EnterForm", "Memo")->setFocus();
-    pressEnterOnFocus();
-    EXPECT_EQ(okPresses, 1);
-    EXPECT_EQ(memo.lines(), (std::vector<std::string>{"", "line"}));  // the memo keeps Enter
-    memo.setReadOnly(true);
-    pressEnterOnFocus();
-    EXPECT_EQ(okPresses, 1);  // also when read-only
-
-    ok.hide();
-    item(1)->setFocus();
-    pressEnterOnFocus();
-    EXPECT_EQ(okPresses, 1);  // not while it is hidden
-}
-
-TEST_F(DefaultButton, SpaceOrMouseClickPressTheFocusedButton)
-{
-    QTest::keyClick(widgetNamed("EnterForm", "OK"), Qt::Key_Space);
-    EXPECT_EQ(okPresses, 1);
-    QTest::mouseClick(widgetNamed("EnterForm", "Other"), Qt::LeftButton);
-    EXPECT_EQ(otherPresses, 1);
-    EXPECT_EQ(topLevel("EnterForm")->focusWidget(), widgetNamed("EnterForm", "Other"));
-}
-
-TEST_F(DefaultButton, HidingTheFocusedButtonLeavesTheFocusWithTheFormNotTheNextButton)
-{
-    ok.hide();  // it had the focus; "Other" is next in tab order
-    pressEnterOnFocus();
-    EXPECT_EQ(otherPresses, 0);
-    EXPECT_EQ(okPresses, 0);
-}
-
-TEST_F(DefaultButton, FocusReturnsToItsControlWhenTheFormIsShownAgain)
-{
-    QTest::mouseClick(widgetNamed("EnterForm", "Other"), Qt::LeftButton);
-    form.hide();
-    activate(form, "EnterForm");
-    EXPECT_EQ(topLevel("EnterForm")->focusWidget(), widgetNamed("EnterForm", "Other"));
-}
-
 // The default button wears its dark frame only while no other push button has the focus.
+// Only here: Qt's style paints the frame; Windows swaps the button's style (its own row).
 TEST_F(DefaultButton, TheDarkFrameLeavesItWhileAnotherButtonHasTheFocus)
 {
     QWidget* okButton = widgetNamed("EnterForm", "OK");
@@ -260,22 +168,11 @@ TEST_F(DefaultButton, TheDarkFrameLeavesItWhileAnotherButtonHasTheFocus)
     EXPECT_TRUE(framed());
 }
 
-TEST_F(DefaultButton, TabFromTheFormStartsAtTheEndsOfTheTabOrder)
-{
-    ok.hide();  // the focus stays with the form
-    hiddenFirst.show();
-    QTest::keyClick(topLevel("EnterForm"), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), widgetNamed("EnterForm", "Hidden"));
-
-    hiddenFirst.hide();
-    QTest::keyClick(topLevel("EnterForm"), Qt::Key_Backtab);
-    EXPECT_EQ(QApplication::focusWidget(), widgetNamed("EnterForm", "Memo"));  // the last one made, with no tab order
-}
-
 // --- Push buttons -------------------------------------------------------------------------
 
 // On a lime form, so that the default button's black frame shows. The focused button is
 // the default one; the other has no frame and its bevel on its edge.
+// Only here: our Qt style's bevels at ratios 1 and 2; Windows draws its own buttons.
 TEST(PushButton, FillsItsRectangleAndTheDefaultFrameLiesInside)
 {
     FormSpec spec = formSpec("ButtonForm");
@@ -333,6 +230,7 @@ protected:
 // A click is painted in one frame with what it changes: neither the pressed look nor the
 // released look is painted at once. A press is painted in the next frame; a press and a
 // release that arrive together, as a quick click's do, are one frame with the click's changes.
+// Only here: Qt's paint events; Windows and the page paint when the system does.
 TEST(PushButton, AClickIsPaintedInOneFrameWithWhatItChanges)
 {
     TForm form(formSpec("ClickForm"));
@@ -402,6 +300,7 @@ TEST(PushButton, AClickIsPaintedInOneFrameWithWhatItChanges)
 
 // --- The classic system font -------------------------------------------------------------
 
+// Only here: the classic face's strikes as Qt draws them; Windows and the page have the face itself.
 class ClassicFont : public testing::Test {
 protected:
     void SetUp() override
@@ -482,49 +381,10 @@ TEST_F(ClassicFont, OnAScaledScreenTextIsItsUnscaledPixelsEnlarged)
     EXPECT_NE(one, blank);  // there is text to compare
 }
 
-// --- Radio groups and picture boxes ----------------------------------------------------
-
-TEST(RadioGroup, ClickEventOnlyWhenThePlayerChangesTheChoice)
-{
-    TForm form(formSpec("RadioForm"));
-    TRadioGroup group(form, "Group", {5, 5, 150, 80}, "Kind", {"One", "Two", "Three"});
-    int clicks = 0;
-    group.onClick([&] { ++clicks; });
-    group.setItemIndex(0);
-    form.show();
-    const QList<QRadioButton*> items = widgetNamed("RadioForm", "Group")->findChildren<QRadioButton*>();
-
-    const QPoint indicator(6, items[2]->height() / 2);
-    QTest::mouseClick(items[2], Qt::LeftButton, {}, indicator);
-    EXPECT_EQ(group.itemIndex(), 2);
-    EXPECT_EQ(clicks, 1);
-    QTest::mouseClick(items[2], Qt::LeftButton, {}, indicator);  // already chosen
-    group.setItemIndex(1);                         // the program's own change
-    EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(group.itemIndex(), 1);
-}
-
-TEST(PictureBox, ClickIsPressAndReleaseInsideAndAFailedLoadKeepsThePicture)
-{
-    TForm form(formSpec("ImageForm"));
-    TImage image(form, "Image", {10, 10, 50, 50});
-    image.setPicture(filled(50, 50, Qt::blue));
-    int clicks = 0;
-    image.onClick([&] { ++clicks; });
-    form.show();
-    QWidget* box = widgetNamed("ImageForm", "Image");
-
-    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(25, 25));
-    EXPECT_EQ(clicks, 1);
-    QTest::mousePress(box, Qt::LeftButton, {}, QPoint(25, 25));
-    QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(70, 25));  // dragged off before release
-    EXPECT_EQ(clicks, 1);
-
-    EXPECT_THROW(image.loadFromFile("no such picture.bmp"), EFOpenError);
-    EXPECT_EQ(box->grab().toImage().pixel(25, 25), QColor(Qt::blue).rgb());
-}
+// --- The timer ---------------------------------------------------------------------------
 
 // The splash's ticks come at their interval, not where the system's coarse timers round them.
+// Only here: Qt's timer type.
 TEST(Timer, IsAPreciseTimerAtItsInterval)
 {
     TTimer timer(500);
@@ -536,6 +396,7 @@ TEST(Timer, IsAPreciseTimerAtItsInterval)
 // pixmaps in the pixmap cache, whose clean-up timer then runs every half minute, and
 // Qt converts a picture that is not in the screen's format on every paint, over a pool
 // of threads (which each wake to end half a minute later) for more than 96 rows.
+// Only here: Qt's pixmap cache and its thread pool.
 TEST(Painting, LeavesNoCacheTimerOrThreadBehind)
 {
     QPixmapCache::clear();
@@ -562,48 +423,9 @@ TEST(Painting, LeavesNoCacheTimerOrThreadBehind)
     EXPECT_EQ(shot.pixel(inOpaque) & 0xffffff, 0x0000ffu);
 }
 
-// --- The confirmation box --------------------------------------------------------------
-
-TEST(ConfirmBox, YesNoEscAndTitleBarCloseGiveTheirCodes)
-{
-    struct Case {
-        const char* answer;
-        std::function<void(QMessageBox*)> act;
-        std::int32_t result;
-    };
-    auto press = [](const char* caption) {
-        return [caption](QMessageBox* box) {
-            for (QAbstractButton* b : box->buttons())
-                if (b->text() == caption)
-                    b->click();
-        };
-    };
-    const Case cases[] = {
-        {"Yes", press("&Yes"), 6},
-        {"No", press("&No"), 7},
-        {"Enter", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, 6},
-        {"Esc", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, 7},
-        {"title bar", [](QMessageBox* box) { box->close(); }, 2},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.answer);
-        QString title;
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        whenModal([&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            ASSERT_NE(box, nullptr);
-            title = box->windowTitle();
-            icon = box->icon();
-            c.act(box);
-        });
-        EXPECT_EQ(confirmYesNo("Go on?"), c.result);
-        EXPECT_EQ(title, "Confirm");
-        EXPECT_EQ(icon, QMessageBox::Question);
-    }
-}
-
 // --- The menu ------------------------------------------------------------------------------
 
+// Only here: the menu through Qt's actions and bar; the game-level suite plays the menus on every back end.
 class MainMenu : public testing::Test {
 protected:
     MainMenu()
@@ -654,6 +476,7 @@ TEST_F(MainMenu, ShortcutsWorkWhileAnotherWindowIsActive)
     EXPECT_FALSE(sound.checked());
 }
 
+// Only here: Qt's icon engine and the desktop entry's name.
 TEST(ApplicationIcon, LargerSizesAreWholeEnlargementsAndTheDesktopEntryIsNamed)
 {
     Picture corner(16, 16, 0xff000000);

@@ -103,13 +103,16 @@ void setHandler(int id, std::function<void()> handler)
 
 std::vector<unsigned char> rgbaBytes(const Picture& picture)
 {
-    std::vector<unsigned char> bytes;
-    bytes.reserve(picture.pixels.size() * 4);
+    // Sized once and written by index: a push_back a byte, with its capacity check, was
+    // the program's costliest part of the main window's pictures.
+    std::vector<unsigned char> bytes(picture.pixels.size() * 4);
+    unsigned char* out = bytes.data();
     for (const std::uint32_t argb : picture.pixels) {
-        bytes.push_back(static_cast<unsigned char>(argb >> 16));
-        bytes.push_back(static_cast<unsigned char>(argb >> 8));
-        bytes.push_back(static_cast<unsigned char>(argb));
-        bytes.push_back(static_cast<unsigned char>(argb >> 24));
+        out[0] = static_cast<unsigned char>(argb >> 16);
+        out[1] = static_cast<unsigned char>(argb >> 8);
+        out[2] = static_cast<unsigned char>(argb);
+        out[3] = static_cast<unsigned char>(argb >> 24);
+        out += 4;
     }
     return bytes;
 }

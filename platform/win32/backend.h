@@ -78,12 +78,42 @@ Picture scaledPicture(const Picture& picture, UINT dpi);
 // enlarged pixel for pixel, elsewhere the largest of its strikes that fits.
 HFONT fontFor(const Font& font, UINT dpi = kBaseDpi);
 
+// The font for lines of text at the DPI: where the font's own line height at the DPI is
+// not its height at 96 DPI scaled (a TrueType face's rounding), a size of it nearby whose
+// line height is, so that text in lines shows the same lines at every DPI.
+HFONT lineFontFor(const Font& font, UINT dpi);
+
+// Whether the font is drawn from bitmap strikes.
+bool isRasterFont(HFONT font);
+
+// Draws at 96 DPI into a bitmap of `size96` and puts it enlarged, pixel for pixel at whole
+// factors and to the nearest pixel otherwise, onto `target` of the DC: so that every line
+// is as many pixels wide as the factor, and a raster face's text is its strike enlarged.
+void drawEnlarged(HDC dc, const RECT& target, SIZE size96, const std::function<void(HDC)>& draw96);
+
+// A push button drawn at 96 DPI in `size96` and enlarged onto `target` (drawEnlarged): the
+// system's own push button in that state, or, where `content96` is given, a face of ours
+// with what `content96` draws on it (shifted when pushed) in place of a caption.
+struct PushButtonLook {
+    bool isDefault = false;
+    bool pushed = false;
+    bool disabled = false;
+    bool focused = false;
+    bool hideAccelerators = false;  // the system's keyboard cues hidden
+};
+void drawPushButton(HDC dc, const RECT& target, SIZE size96, UINT dpi, const std::wstring& caption, const Font& font,
+                    const PushButtonLook& look, const std::function<void(HDC, int shift)>& content96 = {});
+
 // One solid brush per colour, kept for the program's life.
 HBRUSH brushFor(Color color);
 HBRUSH brushFor(COLORREF color);
 
 // An edge `width` pixels wide around r: topLeft on the top and left, bottomRight on the others.
 void drawEdgeLines(HDC dc, const RECT& r, COLORREF topLeft, COLORREF bottomRight, int width = 1);
+
+// The same, one pixel wide around r at 96 DPI, each of its edges scaled to the DPI: as
+// many pixels wide as the factor, or at a fractional one as the scaled edges fall.
+void drawEdgeLines96(HDC dc, const RECT& r, COLORREF topLeft, COLORREF bottomRight, UINT dpi);
 
 // The window's text, converted.
 std::string windowText(HWND window);
@@ -136,6 +166,8 @@ public:
     FormImpl* form() const { return m_form; }
     // In the parent's client coordinates, in pixels at the form's DPI.
     RECT rect() const;
+    // The same at 96 DPI, as it was given.
+    RECT bounds96() const { return m_bounds; }
     void setBounds(const RECT& r);
     UINT dpi() const;
     int scale(int value) const { return scaled(value, dpi()); }
@@ -155,7 +187,7 @@ public:
     bool usable() const;  // showing and enabled with every window above it
     void setFont(const Font& font);
     const Font& font() const { return m_font; }
-    HFONT hfont() const { return fontFor(m_font, dpi()); }
+    virtual HFONT hfont() const { return fontFor(m_font, dpi()); }
     void setTabOrder(int order) { m_tabOrder = order; }
     int tabOrder() const { return m_tabOrder; }
     std::uint64_t creation() const { return m_creation; }
@@ -174,6 +206,8 @@ public:
     virtual void command(WORD /*code*/, HWND /*from*/) {}
     virtual HBRUSH controlColor(HDC, HWND /*from*/) { return nullptr; }  // null: the system's colours
     virtual bool drawItem(const DRAWITEMSTRUCT&) { return false; }
+    // The system's procedure has handled a message to one of its windows.
+    virtual void handled(HWND /*window*/, UINT /*message*/) {}
     virtual void setDefaultLook(bool) {}
 
     void invalidate() const;
@@ -286,6 +320,7 @@ private:
     bool m_okKind;
     std::wstring m_caption;  // until the window is made
     bool m_defaultLook = false;
+    bool m_ownerDrawn = false;
 };
 
 class RadioGroupImpl final : public ControlImpl {
@@ -299,6 +334,7 @@ public:
     HBRUSH controlColor(HDC dc, HWND from) override;
     // Arrow keys on an item: the next or previous one is chosen, as by a click.
     void step(HWND from, bool backwards);
+    void handled(HWND window, UINT message) override;
     std::function<void()> onClick;
 
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
@@ -307,6 +343,8 @@ private:
     void fontChanged() override;
     void enabledChanged() override;
     void arrange();
+    void paintItemText(HWND item);
+    int height96() const;
     void paintGroup(HDC dc);
     Color background() const;  // the parent's colour
     void choose(int index);    // the player's choice

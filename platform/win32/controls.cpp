@@ -86,6 +86,8 @@ LRESULT CALLBACK controlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     const LRESULT result = CallWindowProcW(systemProc, window, message, wParam, lParam);
     if (message == WM_SETFOCUS && control != nullptr && control->form() != nullptr)
         control->form()->focusChanged();
+    if (control != nullptr)
+        control->handled(window, message);
     return result;
 }
 
@@ -354,9 +356,10 @@ void PanelImpl::parentResized()
     setBounds(client);
 }
 
-void PanelImpl::paintFrame(HDC dc, const RECT& client)
+void PanelImpl::paintFrame(HDC dc, const RECT&)
 {
-    drawEdgeLines(dc, client, highlightColor(), shadowColor(), lineWidth(dpi()));
+    const RECT r = bounds96();
+    drawEdgeLines96(dc, RECT{0, 0, r.right - r.left, r.bottom - r.top}, highlightColor(), shadowColor(), dpi());
 }
 
 // --- ButtonImpl ---------------------------------------------------------------------------
@@ -412,9 +415,12 @@ ButtonImpl::ButtonImpl(ContainerImpl& parent, const std::string& name, const Bou
 
 void ButtonImpl::makeWindow()
 {
-    // The OK kind draws its glyph beside the caption, which a classic button cannot.
+    // The OK kind draws its glyph beside the caption, which a classic button cannot. Above
+    // 96 DPI a push button is drawn here as well: the system draws its bevel one pixel wide
+    // at every DPI.
+    m_ownerDrawn = m_okKind || dpi() != kBaseDpi;
     const DWORD style = (visible() ? WS_VISIBLE : 0) | (enabled() ? 0 : WS_DISABLED) |
-                        (m_okKind ? BS_OWNERDRAW : (m_defaultLook ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON));
+                        (m_ownerDrawn ? BS_OWNERDRAW : (m_defaultLook ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON));
     // Among its siblings it lies where it would had it been made with its control: just
     // below the first windowed control made after it.
     HWND insertAfter = HWND_TOP;
@@ -471,64 +477,168 @@ void ButtonImpl::setDefaultLook(bool isDefault)
     m_defaultLook = isDefault;
     if (window() == nullptr)
         return;  // its window is made with the look
-    if (kind() == Kind::OkButton)
+    if (m_ownerDrawn)
         InvalidateRect(window(), nullptr, FALSE);
     else
         SendMessageW(window(), BM_SETSTYLE, isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
 }
 
-bool ButtonImpl::drawItem(const DRAWITEMSTRUCT& item)
+namespace {
+
+// Where a TrueType caption starts at 96 DPI, as the system places it: centred in the face
+// inside the default frame, shifted when pushed.
+POINT captionPlace(HFONT font, SIZE size, const std::wstring& caption, const PushButtonLook& look)
 {
-    if (kind() != Kind::OkButton)
-        return false;
-    HDC dc = item.hDC;
-    RECT face = item.rcItem;
-    const bool pushed = (item.itemState & ODS_SELECTED) != 0;
-    const bool disabled = (item.itemState & ODS_DISABLED) != 0;
-    const int line = lineWidth(dpi());
-    if (m_defaultLook) {
-        drawEdgeLines(dc, face, RGB(0, 0, 0), RGB(0, 0, 0), line);
-        InflateRect(&face, -line, -line);
+    RECT face{0, 0, size.cx, size.cy};
+    if (look.isDefault)
+        InflateRect(&face, -1, -1);
+    SIZE extent{};
+    HDC screen = GetDC(nullptr);
+    const HGDIOBJ previous = SelectObject(screen, font);
+    GetTextExtentPoint32W(screen, caption.c_str(), static_cast<int>(caption.size()), &extent);
+    SelectObject(screen, previous);
+    ReleaseDC(nullptr, screen);
+    const int shift = look.pushed ? 1 : 0;
+    return POINT{face.left + ((face.right - face.left) - extent.cx) / 2 + shift,
+                 face.top + ((face.bottom - face.top) - extent.cy) / 2 + shift};
+}
+
+// The system's push button, hidden, that draws every push button of ours at 96 DPI in
+// turn, set to its state each time: made once, as each window made is a round trip to
+// the window server under Wine.
+HWND twinButton()
+{
+    static HWND stage = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                        moduleInstance(), nullptr);
+    static HWND twin = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | BS_PUSHBUTTON, 0, 0, 0, 0, stage, nullptr,
+                                       moduleInstance(), nullptr);
+    return twin;
+}
+
+void setTwin(HWND twin, SIZE size, const std::wstring& caption, HFONT font, const PushButtonLook& look)
+{
+    static SIZE shownSize{0, 0};
+    static std::wstring shownCaption;
+    if (size.cx != shownSize.cx || size.cy != shownSize.cy) {
+        SetWindowPos(twin, nullptr, 0, 0, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+        shownSize = size;
     }
-    if (pushed && m_defaultLook) {
-        drawEdgeLines(dc, face, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNSHADOW), line);
-        InflateRect(&face, -line, -line);
-        FillRect(dc, &face, GetSysColorBrush(COLOR_BTNFACE));
-    } else {
-        RECT edge = face;
-        DrawFrameControl(dc, &edge, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
+    if (caption != shownCaption) {
+        SetWindowTextW(twin, caption.c_str());
+        shownCaption = caption;
+    }
+    SendMessageW(twin, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    SendMessageW(twin, BM_SETSTYLE, look.isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, FALSE);
+    if ((IsWindowEnabled(twin) != FALSE) == look.disabled)
+        EnableWindow(twin, look.disabled ? FALSE : TRUE);
+    SendMessageW(twin, WM_UPDATEUISTATE, MAKEWPARAM(look.hideAccelerators ? UIS_SET : UIS_CLEAR, UISF_HIDEACCEL), 0);
+    SendMessageW(twin, BM_SETSTATE, look.pushed ? TRUE : FALSE, 0);
+    const bool focused = (SendMessageW(twin, BM_GETSTATE, 0, 0) & BST_FOCUS) != 0;
+    if (focused != look.focused)
+        SendMessageW(twin, look.focused ? WM_SETFOCUS : WM_KILLFOCUS, 0, 0);
+}
+
+}  // namespace
+
+void drawPushButton(HDC dc, const RECT& target, SIZE size96, UINT dpi, const std::wstring& caption, const Font& font,
+                    const PushButtonLook& look, const std::function<void(HDC, int shift)>& content96)
+{
+    const HFONT small = fontFor(font, kBaseDpi);
+    if (content96) {
+        drawEnlarged(dc, target, size96, [&](HDC face96) {
+            RECT face{0, 0, size96.cx, size96.cy};
+            FillRect(face96, &face, GetSysColorBrush(COLOR_BTNFACE));
+            if (look.isDefault) {
+                drawEdgeLines(face96, face, RGB(0, 0, 0), RGB(0, 0, 0));
+                InflateRect(&face, -1, -1);
+            }
+            if (look.pushed && look.isDefault) {
+                drawEdgeLines(face96, face, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNSHADOW));
+                InflateRect(&face, -1, -1);
+                FillRect(face96, &face, GetSysColorBrush(COLOR_BTNFACE));
+            } else {
+                RECT edge = face;
+                DrawFrameControl(face96, &edge, DFC_BUTTON, DFCS_BUTTONPUSH | (look.pushed ? DFCS_PUSHED : 0));
+            }
+            const HGDIOBJ previous = SelectObject(face96, small);
+            SetBkMode(face96, TRANSPARENT);
+            content96(face96, look.pushed ? 1 : 0);
+            SelectObject(face96, previous);
+            if (look.focused) {
+                RECT focus{0, 0, size96.cx, size96.cy};
+                const int inset = 3 + (look.isDefault ? 1 : 0);
+                InflateRect(&focus, -inset, -inset);
+                DrawFocusRect(face96, &focus);
+            }
+        });
+        return;
     }
 
-    // The glyph, four pixels, then the caption, centred together.
-    const int kGlyph = scale(16);
-    const int kSpacing = scale(4);
-    HGDIOBJ previousFont = SelectObject(dc, hfont());
-    const wchar_t caption[] = L"OK";
-    SIZE text{};
-    GetTextExtentPoint32W(dc, caption, 2, &text);
-    const int shift = pushed ? line : 0;
-    const int left = item.rcItem.left + (item.rcItem.right - item.rcItem.left - (kGlyph + kSpacing + text.cx)) / 2 + shift;
-    const int middle = (item.rcItem.top + item.rcItem.bottom) / 2 + shift;
-    drawCheckMark(dc, left, middle - kGlyph / 2, !disabled, dpi());
+    // The system's own button at 96 DPI, in the same state, drawn and enlarged. A TrueType
+    // caption is left out of it and drawn at the DPI, from where it starts at 96 DPI; a
+    // raster one enlarges with the rest.
+    const bool raster = isRasterFont(small);
+    if (HWND twin = twinButton()) {
+        setTwin(twin, size96, raster ? caption : L" ", small, look);
+        drawEnlarged(dc, target, size96, [&](HDC face96) {
+            SendMessageW(twin, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(face96), PRF_CLIENT | PRF_ERASEBKGND);
+        });
+    }
+    if (raster || caption.empty())
+        return;
+    const POINT at96 = captionPlace(small, size96, caption, look);
+    const HGDIOBJ previous = SelectObject(dc, fontFor(font, dpi));
     SetBkMode(dc, TRANSPARENT);
-    const int textLeft = left + kGlyph + kSpacing;
-    const int textTop = middle - text.cy / 2;
-    if (disabled) {
+    const int left = target.left + scaled(at96.x, dpi);
+    const int top = target.top + scaled(at96.y, dpi);
+    const int count = static_cast<int>(caption.size());
+    if (look.disabled) {
         SetTextColor(dc, highlightColor());
-        TextOutW(dc, textLeft + line, textTop + line, caption, 2);
+        TextOutW(dc, left + lineWidth(dpi), top + lineWidth(dpi), caption.c_str(), count);
         SetTextColor(dc, shadowColor());
     } else {
-        SetTextColor(dc, colorRef(font().color));
+        SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
     }
-    TextOutW(dc, textLeft, textTop, caption, 2);
-    SelectObject(dc, previousFont);
+    TextOutW(dc, left, top, caption.c_str(), count);
+    SelectObject(dc, previous);
+}
 
-    if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT)) {
-        RECT focus = item.rcItem;
-        const int inset = scale(3) + (m_defaultLook ? line : 0);
-        InflateRect(&focus, -inset, -inset);
-        DrawFocusRect(dc, &focus);
-    }
+bool ButtonImpl::drawItem(const DRAWITEMSTRUCT& item)
+{
+    if (!m_ownerDrawn)
+        return false;
+    PushButtonLook look;
+    look.isDefault = m_defaultLook;
+    look.pushed = (item.itemState & ODS_SELECTED) != 0;
+    look.disabled = (item.itemState & ODS_DISABLED) != 0;
+    look.focused = (item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT);
+    look.hideAccelerators = (SendMessageW(window(), WM_QUERYUISTATE, 0, 0) & UISF_HIDEACCEL) != 0;
+    const RECT at96 = bounds96();
+    const SIZE size{at96.right - at96.left, at96.bottom - at96.top};
+    std::function<void(HDC, int)> okFace;
+    if (kind() == Kind::OkButton)
+        // The glyph, four pixels, then the caption, centred together.
+        okFace = [&](HDC dc, int shift) {
+            constexpr int kGlyph = 16;
+            constexpr int kSpacing = 4;
+            const wchar_t text[] = L"OK";
+            SIZE extent{};
+            GetTextExtentPoint32W(dc, text, 2, &extent);
+            const int left = (size.cx - (kGlyph + kSpacing + extent.cx)) / 2 + shift;
+            const int middle = size.cy / 2 + shift;
+            drawCheckMark(dc, left, middle - kGlyph / 2, !look.disabled, kBaseDpi);
+            const int textLeft = left + kGlyph + kSpacing;
+            const int textTop = middle - extent.cy / 2;
+            if (look.disabled) {
+                SetTextColor(dc, highlightColor());
+                TextOutW(dc, textLeft + 1, textTop + 1, text, 2);
+                SetTextColor(dc, shadowColor());
+            } else {
+                SetTextColor(dc, colorRef(font().color));
+            }
+            TextOutW(dc, textLeft, textTop, text, 2);
+        };
+    drawPushButton(item.hDC, item.rcItem, size, dpi(), widen(windowText(window())), font(), look, okFace);
     return true;
 }
 
@@ -592,16 +702,16 @@ void RadioGroupImpl::paintGroup(HDC dc)
     GetClientRect(window(), &client);
     FillRect(dc, &client, brushFor(background()));
     HGDIOBJ previousFont = SelectObject(dc, hfont());
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    const int lineHeight = metrics.tmHeight;
+    const int height = height96();
+    const int lineHeight = scale(height);
     const int line = lineWidth(dpi());
-    // An etched frame: a light one a line below and right of a dark one.
-    RECT frame{0, lineHeight / 2 - line, client.right, client.bottom};
-    const RECT light{frame.left + line, frame.top + line, frame.right, frame.bottom};
-    drawEdgeLines(dc, light, highlightColor(), highlightColor(), line);
-    const RECT dark{frame.left, frame.top, frame.right - line, frame.bottom - line};
-    drawEdgeLines(dc, dark, shadowColor(), shadowColor(), line);
+    // An etched frame: a light one a pixel below and right of a dark one, at 96 DPI.
+    const RECT r = bounds96();
+    const RECT frame{0, height / 2 - 1, r.right - r.left, r.bottom - r.top};
+    drawEdgeLines96(dc, RECT{frame.left + 1, frame.top + 1, frame.right, frame.bottom}, highlightColor(),
+                    highlightColor(), dpi());
+    drawEdgeLines96(dc, RECT{frame.left, frame.top, frame.right - 1, frame.bottom - 1}, shadowColor(), shadowColor(),
+                    dpi());
     if (!m_caption.empty()) {
         RECT text{scale(8), 0, scale(8), lineHeight};
         DrawTextW(dc, m_caption.c_str(), -1, &text, DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
@@ -623,6 +733,53 @@ void RadioGroupImpl::paintGroup(HDC dc)
     SelectObject(dc, previousFont);
 }
 
+void RadioGroupImpl::handled(HWND window, UINT message)
+{
+    // The system paints a radio item at once, not through WM_PAINT, on some of these.
+    if (window != this->window() &&
+        (message == WM_PAINT || message == WM_ENABLE || message == BM_SETCHECK || message == BM_SETSTATE ||
+         message == WM_SETFOCUS || message == WM_KILLFOCUS || message == WM_SETTEXT || message == WM_UPDATEUISTATE ||
+         message == WM_LBUTTONDOWN || message == WM_LBUTTONUP))
+        paintItemText(window);
+}
+
+// Above 96 DPI an item's text is drawn again over the system's, at 96 DPI and enlarged,
+// where the system places it at 96: 17 pixels from the item's left, in the middle of its
+// height. The system places it after its circle, whose size it takes from the DPI.
+void RadioGroupImpl::paintItemText(HWND item)
+{
+    if (dpi() == kBaseDpi)
+        return;
+    constexpr int kTextLeft = 17;
+    RECT client{};
+    GetClientRect(item, &client);
+    const RECT at96 = unscaled(client, dpi());
+    const SIZE size{at96.right - (kTextLeft - 1), at96.bottom};
+    const RECT target{scale(kTextLeft - 1), 0, client.right, client.bottom};
+    const std::wstring text = widen(windowText(item));
+    HDC dc = GetDC(item);
+    drawEnlarged(dc, target, size, [&](HDC small) {
+        RECT all{0, 0, size.cx, size.cy};
+        FillRect(small, &all, brushFor(background()));
+        HGDIOBJ previous = SelectObject(small, fontFor(font(), kBaseDpi));
+        SetBkMode(small, TRANSPARENT);
+        RECT r{1, 0, size.cx, size.cy};
+        const UINT flags = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
+        if (!enabled()) {
+            RECT shifted = r;
+            OffsetRect(&shifted, 1, 1);
+            SetTextColor(small, highlightColor());
+            DrawTextW(small, text.c_str(), -1, &shifted, flags);
+            SetTextColor(small, shadowColor());
+        } else {
+            SetTextColor(small, colorRef(font().color));
+        }
+        DrawTextW(small, text.c_str(), -1, &r, flags);
+        SelectObject(small, previous);
+    });
+    ReleaseDC(item, dc);
+}
+
 HBRUSH RadioGroupImpl::controlColor(HDC dc, HWND)
 {
     SetTextColor(dc, colorRef(font().color));
@@ -630,25 +787,37 @@ HBRUSH RadioGroupImpl::controlColor(HDC dc, HWND)
     return brushFor(background());
 }
 
-// The items share the height under the caption evenly, in one column.
+// The items share the height under the caption evenly, in one column: laid out at 96 DPI
+// and each edge scaled, so that every DPI shows the same rows.
 void RadioGroupImpl::arrange()
 {
     if (m_items.empty() || window() == nullptr)
         return;
-    HDC dc = GetDC(window());
-    HGDIOBJ previousFont = SelectObject(dc, hfont());
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    SelectObject(dc, previousFont);
-    ReleaseDC(window(), dc);
-    const RECT r = rect();
+    const int lineHeight = height96();
+    const RECT r = bounds96();
     const int count = static_cast<int>(m_items.size());
-    const int available = (r.bottom - r.top) - metrics.tmHeight - scale(5);
+    const int available = (r.bottom - r.top) - lineHeight - 5;
     const int rowHeight = std::max(1, available / count);
-    const int top = metrics.tmHeight + scale(1) + (available % count) / 2;
-    for (int i = 0; i < count; ++i)
-        MoveWindow(m_items[static_cast<std::size_t>(i)], scale(8), top + i * rowHeight, (r.right - r.left) - scale(10),
-                   rowHeight, TRUE);
+    const int top = lineHeight + 1 + (available % count) / 2;
+    const int left = scale(8);
+    const int width = scale(r.right - r.left) - scale(10);  // as scaled edges give it
+    for (int i = 0; i < count; ++i) {
+        const int itemTop = scale(top + i * rowHeight);
+        MoveWindow(m_items[static_cast<std::size_t>(i)], left, itemTop, width,
+                   scale(top + (i + 1) * rowHeight) - itemTop, TRUE);
+    }
+}
+
+// The height of the group's font at 96 DPI.
+int RadioGroupImpl::height96() const
+{
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ previousFont = SelectObject(screen, fontFor(font(), kBaseDpi));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(screen, &metrics);
+    SelectObject(screen, previousFont);
+    ReleaseDC(nullptr, screen);
+    return metrics.tmHeight;
 }
 
 void RadioGroupImpl::fontChanged()
@@ -838,11 +1007,13 @@ public:
     bool autoSize = false;
 
     // Measured with the font it is drawn in, as it is drawn; sized to it from its
-    // top-left corner when it sizes itself.
+    // top-left corner when it sizes itself. A raster face above 96 DPI is measured and
+    // drawn at 96 and enlarged, bold as it is there.
     void fit()
     {
+        const bool enlarged = drawnEnlarged();
         HDC dc = GetDC(nullptr);
-        HGDIOBJ previous = SelectObject(dc, hfont());
+        HGDIOBJ previous = SelectObject(dc, enlarged ? fontFor(font(), kBaseDpi) : hfont());
         RECT measured{0, 0, 0, 0};
         if (text.empty()) {
             TEXTMETRICW metrics{};
@@ -854,8 +1025,14 @@ public:
         SelectObject(dc, previous);
         ReleaseDC(nullptr, dc);
         m_textSize = SIZE{measured.right, measured.bottom};
+        m_enlarged = enlarged;
         if (!autoSize)
             return;
+        if (enlarged) {
+            const RECT r = bounds96();
+            setBounds(scaled(RECT{r.left, r.top, r.left + measured.right, r.top + measured.bottom}, dpi()));
+            return;
+        }
         const RECT r = rect();
         setBounds(RECT{r.left, r.top, r.left + measured.right, r.top + measured.bottom});
     }
@@ -863,7 +1040,31 @@ public:
     // A text wider or taller than the label shows whole, placed as its alignment says.
     RECT paintedRect() const override
     {
-        RECT r = rect();
+        if (m_enlarged)
+            return scaled(painted(bounds96()), dpi());
+        return painted(rect());
+    }
+
+    void paint(HDC dc) override
+    {
+        if (m_enlarged) {
+            const RECT at96 = painted(bounds96());
+            const SIZE size{at96.right - at96.left, at96.bottom - at96.top};
+            drawEnlarged(dc, paintedRect(), size, [&](HDC small) {
+                RECT r{0, 0, size.cx, size.cy};
+                drawText(small, r, fontFor(font(), kBaseDpi), 1);
+            });
+            return;
+        }
+        RECT r = paintedRect();
+        drawText(dc, r, hfont(), lineWidth(dpi()));
+    }
+
+private:
+    bool drawnEnlarged() const { return dpi() != kBaseDpi && isRasterFont(fontFor(font(), kBaseDpi)); }
+
+    RECT painted(RECT r) const
+    {
         const int extraWidth = m_textSize.cx - (r.right - r.left);
         if (extraWidth > 0) {
             if (alignment == Alignment::Center) {
@@ -877,22 +1078,21 @@ public:
         return r;
     }
 
-    void paint(HDC dc) override
+    void drawText(HDC dc, RECT r, HFONT font, int line)
     {
-        RECT r = paintedRect();
         // Opaque: the parent's colour under the text.
         if (parent() != nullptr)
             FillRect(dc, &r, brushFor(parent()->color()));
-        HGDIOBJ previous = SelectObject(dc, hfont());
+        HGDIOBJ previous = SelectObject(dc, font);
         SetBkMode(dc, TRANSPARENT);
         if (!enabled()) {
             RECT shifted = r;
-            OffsetRect(&shifted, lineWidth(dpi()), lineWidth(dpi()));
+            OffsetRect(&shifted, line, line);
             SetTextColor(dc, highlightColor());
             DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &shifted, flags());
             SetTextColor(dc, shadowColor());
         } else {
-            SetTextColor(dc, colorRef(font().color));
+            SetTextColor(dc, colorRef(this->font().color));
         }
         DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, flags());
         SelectObject(dc, previous);
@@ -910,7 +1110,8 @@ private:
         invalidate();
     }
 
-    SIZE m_textSize{0, 0};
+    SIZE m_textSize{0, 0};  // at 96 DPI where the text is drawn enlarged
+    bool m_enlarged = false;
 };
 
 class BevelImpl final : public ControlImpl {
@@ -923,17 +1124,17 @@ public:
 
     void paint(HDC dc) override
     {
-        const RECT r = rect();
+        // At 96 DPI, each edge scaled.
+        const RECT r = bounds96();
         const bool lowered = m_style == TBevel::Style::Lowered;
-        const int line = lineWidth(dpi());
         const COLORREF topLeft = lowered ? shadowColor() : highlightColor();
         const COLORREF bottomRight = lowered ? highlightColor() : shadowColor();
         if (m_shape == TBevel::Shape::Box) {
-            drawEdgeLines(dc, r, topLeft, bottomRight, line);
+            drawEdgeLines96(dc, r, topLeft, bottomRight, dpi());
         } else {
-            // Two rectangles one line apart: an etched line when lowered, a ridge when raised.
-            drawEdgeLines(dc, RECT{r.left + line, r.top + line, r.right, r.bottom}, bottomRight, bottomRight, line);
-            drawEdgeLines(dc, RECT{r.left, r.top, r.right - line, r.bottom - line}, topLeft, topLeft, line);
+            // Two rectangles a pixel apart: an etched line when lowered, a ridge when raised.
+            drawEdgeLines96(dc, RECT{r.left + 1, r.top + 1, r.right, r.bottom}, bottomRight, bottomRight, dpi());
+            drawEdgeLines96(dc, RECT{r.left, r.top, r.right - 1, r.bottom - 1}, topLeft, topLeft, dpi());
         }
     }
 
@@ -1005,6 +1206,76 @@ public:
     }
 
     HWND focusTarget() const override { return window(); }
+    HFONT hfont() const override { return lineFontFor(font(), dpi()); }
+
+    // Above 96 DPI the system centres each line of a raster face to the pixel at that DPI,
+    // where at 96 it rounds to a whole pixel there: each line that starts elsewhere than its
+    // place at 96 scaled is drawn again at that place. Lines with part of the selection are
+    // left as the system shows them.
+    void handled(HWND window, UINT message) override
+    {
+        if (window != this->window() || dpi() == kBaseDpi || !m_centered ||
+            (message != WM_PAINT && message != WM_SETFOCUS && message != WM_KILLFOCUS && message != WM_LBUTTONUP &&
+             message != WM_KEYUP && message != WM_VSCROLL && message != WM_MOUSEWHEEL))
+            return;
+        const HFONT small = fontFor(font(), kBaseDpi);
+        if (!isRasterFont(small))
+            return;
+        DWORD selectionStart = 0;
+        DWORD selectionEnd = 0;
+        SendMessageW(window, EM_GETSEL, reinterpret_cast<WPARAM>(&selectionStart), reinterpret_cast<LPARAM>(&selectionEnd));
+        RECT client{};
+        GetClientRect(window, &client);
+        const LRESULT margins = SendMessageW(window, EM_GETMARGINS, 0, 0);
+        const int left96 = MulDiv(LOWORD(margins), kBaseDpi, static_cast<int>(dpi()));
+        const int right96 = MulDiv(HIWORD(margins), kBaseDpi, static_cast<int>(dpi()));
+        const int width96 = unscaled(client, dpi()).right;
+
+        HDC screen = GetDC(nullptr);
+        const HGDIOBJ previousSmall = SelectObject(screen, small);
+        HDC dc = GetDC(window);
+        const HGDIOBJ previous = SelectObject(dc, hfont());
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, colorRef(font().color));
+        HideCaret(window);
+        const int count = static_cast<int>(SendMessageW(window, EM_GETLINECOUNT, 0, 0));
+        for (int line = static_cast<int>(SendMessageW(window, EM_GETFIRSTVISIBLELINE, 0, 0)); line < count; ++line) {
+            const auto start = static_cast<int>(SendMessageW(window, EM_LINEINDEX, static_cast<WPARAM>(line), 0));
+            const auto length = static_cast<int>(SendMessageW(window, EM_LINELENGTH, static_cast<WPARAM>(start), 0));
+            const LRESULT at = SendMessageW(window, EM_POSFROMCHAR, static_cast<WPARAM>(start), 0);
+            if (start < 0 || at == -1)
+                break;
+            const int x = static_cast<short>(LOWORD(at));
+            const int y = static_cast<short>(HIWORD(at));
+            if (y >= client.bottom)
+                break;
+            const bool selected = selectionStart != selectionEnd && static_cast<int>(selectionStart) <= start + length &&
+                                  static_cast<int>(selectionEnd) >= start;
+            if (length <= 0 || selected)
+                continue;
+            std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+            *reinterpret_cast<WORD*>(text.data()) = static_cast<WORD>(text.size());
+            const auto copied = static_cast<int>(
+                SendMessageW(window, EM_GETLINE, static_cast<WPARAM>(line), reinterpret_cast<LPARAM>(text.data())));
+            text.resize(static_cast<std::size_t>(std::max(copied, 0)));
+            SIZE extent96{};
+            GetTextExtentPoint32W(screen, text.c_str(), static_cast<int>(text.size()), &extent96);
+            const int wanted = scale(left96 + (width96 - left96 - right96 - extent96.cx) / 2);
+            if (wanted == x)
+                continue;
+            const RECT band{0, y, client.right, y + metrics.tmHeight};
+            FillRect(dc, &band, brushFor(m_color));
+            TextOutW(dc, wanted, y, text.c_str(), static_cast<int>(text.size()));
+        }
+        ShowCaret(window);
+        SelectObject(dc, previous);
+        ReleaseDC(window, dc);
+        SelectObject(screen, previousSmall);
+        ReleaseDC(nullptr, screen);
+    }
+
     // Read-only, the edit control asks as a static one does.
     HBRUSH controlColor(HDC dc, HWND) override
     {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
 #include "platform/win32/backend.h"
 
@@ -38,17 +39,87 @@ HWND addControl(HWND box, const wchar_t* windowClass, const wchar_t* text, DWORD
     return control;
 }
 
-// The system's question mark at the size: its own at 96 DPI, else one loaded at the
-// size, kept for the program's life.
+// A copy of an icon enlarged pixel for pixel, colours, transparency and mask alike; null
+// where it cannot be made.
+HICON enlargedIcon(HICON icon, int size, int factor)
+{
+    ICONINFO info{};
+    if (!GetIconInfo(icon, &info))
+        return nullptr;
+    auto pixelsOf = [size](HBITMAP bitmap) {
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size) * static_cast<std::size_t>(size));
+        BITMAPINFO format{};
+        format.bmiHeader.biSize = sizeof format.bmiHeader;
+        format.bmiHeader.biWidth = size;
+        format.bmiHeader.biHeight = -size;
+        format.bmiHeader.biPlanes = 1;
+        format.bmiHeader.biBitCount = 32;
+        format.bmiHeader.biCompression = BI_RGB;
+        HDC screen = GetDC(nullptr);
+        const bool read = bitmap != nullptr && GetDIBits(screen, bitmap, 0, static_cast<UINT>(size), pixels.data(),
+                                                         &format, DIB_RGB_COLORS) == size;
+        ReleaseDC(nullptr, screen);
+        if (!read)
+            pixels.clear();
+        return pixels;
+    };
+    const std::vector<std::uint32_t> colours = pixelsOf(info.hbmColor);
+    const std::vector<std::uint32_t> mask = pixelsOf(info.hbmMask);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    if (colours.empty() || mask.empty())
+        return nullptr;
+    const int large = size * factor;
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = large;
+    format.bmiHeader.biHeight = -large;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP colour = CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const int stride = ((large + 15) / 16) * 2;  // a monochrome bitmap's rows are whole words
+    std::vector<unsigned char> maskBits(static_cast<std::size_t>(stride) * static_cast<std::size_t>(large), 0);
+    if (colour == nullptr)
+        return nullptr;
+    auto* out = static_cast<std::uint32_t*>(bits);
+    for (int y = 0; y < large; ++y)
+        for (int x = 0; x < large; ++x) {
+            const std::size_t from = static_cast<std::size_t>(y / factor) * static_cast<std::size_t>(size) +
+                                     static_cast<std::size_t>(x / factor);
+            out[static_cast<std::size_t>(y) * static_cast<std::size_t>(large) + static_cast<std::size_t>(x)] = colours[from];
+            if ((mask[from] & 0xffffff) != 0)
+                maskBits[static_cast<std::size_t>(y * stride + x / 8)] |= static_cast<unsigned char>(0x80 >> (x % 8));
+        }
+    HBITMAP monochrome = CreateBitmap(large, large, 1, 1, maskBits.data());
+    ICONINFO made{TRUE, 0, 0, monochrome, colour};
+    HICON result = CreateIconIndirect(&made);
+    DeleteObject(monochrome);
+    DeleteObject(colour);
+    return result;
+}
+
+// The system's question mark at the size: its own at 96 DPI, its own enlarged pixel for
+// pixel at whole multiples of its size, else one loaded at the size; kept for the
+// program's life.
 HICON questionIcon(int size)
 {
     static std::map<int, HICON> icons;
-    if (size == GetSystemMetrics(SM_CXICON) && detail::systemDpi() == detail::kBaseDpi)
+    const int base = GetSystemMetrics(SM_CXICON);
+    if (size == base && detail::systemDpi() == detail::kBaseDpi)
         return LoadIconW(nullptr, IDI_QUESTION);
     auto known = icons.find(size);
     if (known != icons.end())
         return known->second;
-    auto* icon = static_cast<HICON>(LoadImageW(nullptr, IDI_QUESTION, IMAGE_ICON, size, size, 0));
+    HICON icon = nullptr;
+    if (size % 32 == 0 && size > 32) {
+        auto* small = static_cast<HICON>(LoadImageW(nullptr, IDI_QUESTION, IMAGE_ICON, 32, 32, LR_SHARED));
+        if (small != nullptr)
+            icon = enlargedIcon(small, 32, size / 32);
+    }
+    if (icon == nullptr)
+        icon = static_cast<HICON>(LoadImageW(nullptr, IDI_QUESTION, IMAGE_ICON, size, size, 0));
     if (icon == nullptr)
         icon = LoadIconW(nullptr, IDI_QUESTION);
     icons.emplace(size, icon);
@@ -56,12 +127,14 @@ HICON questionIcon(int size)
 }
 
 // Measured in the box's own dialog units: margins of 8, the icon 10 from the text,
-// buttons 50 x 14 and 4 apart, the text wrapped at half the screen's width.
+// buttons 50 x 14 and 4 apart, the text wrapped at half the screen's width. Laid out at
+// 96 DPI and each edge scaled to the box's DPI, so that every DPI shows the same box.
 void layOut(HWND box, const std::wstring& text)
 {
-    HDC dc = GetDC(box);
     const UINT dpi = detail::dpiOf(box);
-    HGDIOBJ previous = SelectObject(dc, detail::fontFor(kBoxFont, dpi));
+    auto at = [dpi](RECT r) { return detail::scaled(r, dpi); };
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ previous = SelectObject(dc, detail::fontFor(kBoxFont, detail::kBaseDpi));
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
     const wchar_t letters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
@@ -69,7 +142,7 @@ void layOut(HWND box, const std::wstring& text)
     GetTextExtentPoint32W(dc, letters, 52, &extent);
     const int unitX = (extent.cx / 26 + 1) / 2;
     const int unitY = metrics.tmHeight;
-    RECT textRect{0, 0, GetSystemMetrics(SM_CXSCREEN) / 2, 0};
+    RECT textRect{0, 0, MulDiv(GetSystemMetrics(SM_CXSCREEN), detail::kBaseDpi, static_cast<int>(dpi)) / 2, 0};
     DrawTextW(dc, text.c_str(), -1, &textRect, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
     auto buttonWidthFor = [&](const wchar_t* caption) {
         RECT r{0, 0, 0, 0};
@@ -79,7 +152,7 @@ void layOut(HWND box, const std::wstring& text)
     const int yesWidth = buttonWidthFor(L"&Yes");
     const int noWidth = buttonWidthFor(L"&No");
     SelectObject(dc, previous);
-    ReleaseDC(box, dc);
+    ReleaseDC(nullptr, dc);
 
     const int horizontalMargin = 8 * unitX / 4;
     const int verticalMargin = 8 * unitY / 8;
@@ -88,7 +161,7 @@ void layOut(HWND box, const std::wstring& text)
     const int buttonWidth = std::max({50 * unitX / 4, yesWidth, noWidth});
     const int buttonHeight = 14 * unitY / 8;
     const int buttonSpacing = 4 * unitX / 4;
-    const int iconSize = detail::scaled(32, dpi);
+    const int iconSize = 32;
 
     const int iconTextWidth = textRect.right + iconSize + horizontalSpacing;
     const int iconTextHeight = std::max<int>(textRect.bottom, iconSize);
@@ -96,22 +169,26 @@ void layOut(HWND box, const std::wstring& text)
     const int clientWidth = std::max(iconTextWidth, buttonsWidth) + 2 * horizontalMargin;
     const int clientHeight = iconTextHeight + verticalSpacing + buttonHeight + 2 * verticalMargin;
 
-    HWND icon = addControl(box, L"STATIC", nullptr, SS_ICON, kIconId,
-                           RECT{horizontalMargin, verticalMargin, horizontalMargin + iconSize, verticalMargin + iconSize});
-    SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(questionIcon(iconSize)), 0);
+    const RECT iconRect =
+        at(RECT{horizontalMargin, verticalMargin, horizontalMargin + iconSize, verticalMargin + iconSize});
+    HWND icon = addControl(box, L"STATIC", nullptr, SS_ICON, kIconId, iconRect);
+    SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(questionIcon(iconRect.right - iconRect.left)), 0);
     const int textLeft = horizontalMargin + iconSize + horizontalSpacing;
     addControl(box, L"STATIC", text.c_str(), SS_LEFT | SS_NOPREFIX, kTextId,
-               RECT{textLeft, verticalMargin, textLeft + textRect.right, verticalMargin + textRect.bottom});
+               at(RECT{textLeft, verticalMargin, textLeft + textRect.right, verticalMargin + textRect.bottom}));
     const int buttonsLeft = (clientWidth - buttonsWidth) / 2;
     const int buttonsTop = verticalMargin + iconTextHeight + verticalSpacing;
-    HWND yes = addControl(box, L"BUTTON", L"&Yes", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, IDYES,
-                          RECT{buttonsLeft, buttonsTop, buttonsLeft + buttonWidth, buttonsTop + buttonHeight});
+    // Above 96 DPI the buttons are drawn here, as the game's are: the system draws their
+    // bevels one pixel wide at every DPI.
+    const DWORD drawn = dpi == detail::kBaseDpi ? 0 : BS_OWNERDRAW;
+    HWND yes = addControl(box, L"BUTTON", L"&Yes", (drawn ? drawn : BS_DEFPUSHBUTTON) | WS_TABSTOP | WS_GROUP, IDYES,
+                          at(RECT{buttonsLeft, buttonsTop, buttonsLeft + buttonWidth, buttonsTop + buttonHeight}));
     const int noLeft = buttonsLeft + buttonWidth + buttonSpacing;
-    addControl(box, L"BUTTON", L"&No", BS_PUSHBUTTON | WS_TABSTOP, IDNO,
-               RECT{noLeft, buttonsTop, noLeft + buttonWidth, buttonsTop + buttonHeight});
+    addControl(box, L"BUTTON", L"&No", (drawn ? drawn : BS_PUSHBUTTON) | WS_TABSTOP, IDNO,
+               at(RECT{noLeft, buttonsTop, noLeft + buttonWidth, buttonsTop + buttonHeight}));
 
     // Centred on the screen by its frame.
-    RECT frame{0, 0, clientWidth, clientHeight};
+    RECT frame = at(RECT{0, 0, clientWidth, clientHeight});
     detail::adjustFrame(frame, kBoxStyle, false, kBoxExtendedStyle, dpi);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
@@ -142,6 +219,26 @@ INT_PTR CALLBACK confirmProc(HWND box, UINT message, WPARAM wParam, LPARAM lPara
         default:
             return FALSE;
         }
+    case WM_DRAWITEM: {
+        const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        const UINT dpi = detail::dpiOf(box);
+        // The default look is the focused button's, else Yes's.
+        HWND focused = GetFocus();
+        const bool buttonFocused = focused == GetDlgItem(box, IDYES) || focused == GetDlgItem(box, IDNO);
+        detail::PushButtonLook look;
+        look.isDefault = buttonFocused ? focused == item.hwndItem : item.CtlID == IDYES;
+        look.pushed = (item.itemState & ODS_SELECTED) != 0;
+        look.disabled = (item.itemState & ODS_DISABLED) != 0;
+        look.focused = (item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT);
+        look.hideAccelerators = (SendMessageW(item.hwndItem, WM_QUERYUISTATE, 0, 0) & UISF_HIDEACCEL) != 0;
+        const RECT at96 = detail::unscaled(item.rcItem, dpi);
+        if (item.itemAction == ODA_FOCUS && buttonFocused)
+            InvalidateRect(GetDlgItem(box, item.CtlID == IDYES ? IDNO : IDYES), nullptr, FALSE);
+        detail::drawPushButton(item.hDC, item.rcItem, SIZE{at96.right - at96.left, at96.bottom - at96.top}, dpi,
+                               detail::widen(detail::windowText(item.hwndItem)), kBoxFont, look);
+        SetWindowLongPtrW(box, DWLP_MSGRESULT, TRUE);
+        return TRUE;
+    }
     case WM_CLOSE:  // the title bar's close button, or Alt+F4
         EndDialog(box, kAnswerClosed);
         return TRUE;

@@ -29,16 +29,9 @@ using Answer = driver::BoxAnswerer::Answer;
 
 namespace {
 
-constexpr std::uint32_t kRed = 0xff0000;
-
 FormSpec formSpec(const std::string& name, BorderStyle border = BorderStyle::Single, int width = 200, int height = 150)
 {
     return {name, name, width, height, border, colors::Black, Font{"MS Sans Serif", 10}};
-}
-
-Picture filled(int width, int height, std::uint32_t rgb)
-{
-    return Picture(width, height, 0xff000000u | rgb);
 }
 
 RECT clientOf(HWND window)
@@ -74,6 +67,7 @@ void expectCentred(HWND window)
 
 // --- Borders, sizes, placement -----------------------------------------------------------------
 
+// Only here: window styles and the non-client area are the system's.
 TEST(FormWindow, ClientAreaKeepsItsSizeWithAMenuBarAndEachBorderHasItsButtons)
 {
     TForm single(formSpec("Single", BorderStyle::Single, 352, 261));
@@ -108,6 +102,7 @@ TEST(FormWindow, ClientAreaKeepsItsSizeWithAMenuBarAndEachBorderHasItsButtons)
     EXPECT_TRUE(dialog.visible());
 }
 
+// Only here: the frame as the system places it; the game-level suite checks placement through frame().
 TEST(FormWindow, CentredByItsFrameOnTheFirstShowThenReopensWhereItWasLeft)
 {
     TForm form(formSpec("Placed"));
@@ -123,6 +118,7 @@ TEST(FormWindow, CentredByItsFrameOnTheFirstShowThenReopensWhereItWasLeft)
     EXPECT_EQ(frameOf(window).top, first.top + 20);
 }
 
+// Only here: a restore from the taskbar is the system's.
 TEST(FormWindow, ShowEventOnEachShowButNotOnRestore)
 {
     TForm form(formSpec("Shown"));
@@ -136,6 +132,7 @@ TEST(FormWindow, ShowEventOnEachShowButNotOnRestore)
     EXPECT_EQ(shows, 2);
 }
 
+// Only here: the owner window and the taskbar.
 TEST(FormWindow, TheTaskbarShowsTheApplicationTitleAndMinimisingHidesTheProgramAsAWhole)
 {
     Application::instance().setTitle("Sdvigayki");
@@ -165,101 +162,13 @@ TEST(FormWindow, TheTaskbarShowsTheApplicationTitleAndMinimisingHidesTheProgramA
     EXPECT_EQ(shows, 1);  // a restore is not a show
 }
 
-// --- Stacking and clicks on graphic controls ------------------------------------------------------
+// The promises every back end shares (the default button and Enter, tab order, radio
+// groups, stacking, picture boxes, captures, labels, pictures at 192 DPI, the boxes, file
+// lookup) are the contract rows of tests/contract/, which this back end plays too; what is
+// left here has no counterpart on another system: window styles, owner windows and the
+// taskbar, the system's menu loop, the multimedia device, the timer's messages.
 
-TEST(Stacking, WindowedControlsLieAboveGraphicOnesWhateverTheCreationOrder)
-{
-    TForm form(formSpec("StackForm"));
-    TButton button(form, "Button", {10, 10, 50, 50}, "B");
-    TRadioGroup group(form, "Group", {70, 10, 100, 80}, "Choice", {"One", "Two"});
-    TImage behindButton(form, "ImageA", {10, 10, 50, 50});
-    behindButton.setPicture(filled(50, 50, kRed));
-    TImage behindGroup(form, "ImageB", {60, 0, 140, 120});  // sticks out of the group on every side
-    behindGroup.setPicture(filled(140, 120, kRed));
-    int pictureClicks = 0;
-    int buttonClicks = 0;
-    behindButton.onClick([&] { ++pictureClicks; });
-    behindGroup.onClick([&] { ++pictureClicks; });
-    button.onClick([&] { ++buttonClicks; });
-    form.show();
-    HWND window = driver::form("StackForm");
-
-    EXPECT_NE(driver::pixel(window, 35, 35), kRed);   // the button's face
-    EXPECT_NE(driver::pixel(window, 120, 60), kRed);  // inside the group, between its items
-    EXPECT_NE(driver::pixel(window, 165, 85), kRed);
-    EXPECT_EQ(driver::pixel(window, 65, 5), kRed);    // the picture where nothing covers it
-    EXPECT_EQ(driver::pixel(window, 190, 110), kRed);
-
-    driver::click(window, POINT{35, 35});
-    driver::click(window, POINT{120, 60});
-    EXPECT_EQ(buttonClicks, 1);
-    EXPECT_EQ(pictureClicks, 0);
-    driver::click(window, POINT{190, 110});
-    EXPECT_EQ(pictureClicks, 1);
-}
-
-TEST(PictureBox, ClickIsPressAndReleaseOnItAndAFailedLoadKeepsThePicture)
-{
-    TForm form(formSpec("ImageForm"));
-    TImage image(form, "Image", {10, 10, 50, 50});
-    image.setPicture(filled(50, 50, 0x0000ff));
-    TImage beside(form, "Beside", {70, 10, 50, 50});
-    int clicks = 0;
-    int besideClicks = 0;
-    image.onClick([&] { ++clicks; });
-    beside.onClick([&] { ++besideClicks; });
-    form.show();
-    HWND window = driver::form("ImageForm");
-
-    driver::click(window, POINT{35, 35});
-    EXPECT_EQ(clicks, 1);
-    // Pressed on one and released on the other: a click on neither.
-    PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(35, 35));
-    PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(95, 35));
-    driver::pump();
-    EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(besideClicks, 0);
-    image.hide();
-    driver::click(window, POINT{35, 35});
-    EXPECT_EQ(clicks, 1);  // a hidden picture box takes no click
-
-    image.show();
-    EXPECT_THROW(image.loadFromFile("no such picture.bmp"), EFOpenError);
-    EXPECT_EQ(driver::pixel(window, 35, 35), 0x0000ffu);
-}
-
-TEST(Label, TextInItsColourOnTheParentsColourCentredOrSizedToItsText)
-{
-    TForm form(formSpec("LabelForm"));
-    TLabel centred(form, "Centred", {0, 20, 200, 20});
-    centred.setFont(Font{"", 0, true, false, colors::Lime});
-    centred.setAlignment(Alignment::Center);
-    centred.setCaption("ОК");
-    TLabel fitted(form, "Fitted", {10, 60, 5, 5});
-    fitted.setFont(Font{"", 0, false, false, colors::Lime});
-    fitted.setAutoSize(true);
-    fitted.setCaption("Сдвигайки v. 1.01");
-    form.show();
-    HWND window = driver::form("LabelForm");
-
-    auto limeColumns = [&](int top, int bottom) {
-        std::pair<int, int> columns{200, -1};
-        for (int x = 0; x < 200; ++x)
-            for (int y = top; y < bottom; ++y)
-                if (driver::pixel(window, x, y) == 0x00ff00) {
-                    columns.first = std::min(columns.first, x);
-                    columns.second = std::max(columns.second, x);
-                }
-        return columns;
-    };
-    const auto [left, right] = limeColumns(20, 40);
-    ASSERT_GE(right, 0) << "no lime text";
-    EXPECT_NEAR((left + right) / 2.0, 100.0, 2.0);
-    EXPECT_EQ(driver::pixel(window, 2, 22), 0x000000u);  // opaque in the form's black
-    EXPECT_GT(limeColumns(60, 80).second, 60);             // not cut to the 5 pixels it was made with
-}
-
-// --- Focus and the default button --------------------------------------------------------------------
+// --- Focus and the default button: the push button styles Windows swaps ----------------
 
 class DefaultButton : public testing::Test {
 protected:
@@ -301,73 +210,8 @@ protected:
     int otherPresses = 0;
 };
 
-TEST_F(DefaultButton, FirstShownControlInTabOrderTakesTheFocus)
-{
-    EXPECT_EQ(GetFocus(), named("OK"));
-}
-
-TEST_F(DefaultButton, EnterPressesItUnlessAnotherPushButtonOrTheMemoHasTheFocus)
-{
-    SetFocus(item(0));
-    driver::key(VK_RETURN);
-    EXPECT_EQ(okPresses, 1);
-
-    SetFocus(named("Other"));
-    driver::key(VK_RETURN);
-    EXPECT_EQ(otherPresses, 1);  // a focused button takes Enter itself
-    EXPECT_EQ(okPresses, 1);
-    EXPECT_TRUE(looksDefault("Other"));
-
-    SetFocus(named("Memo"));
-    driver::key(VK_RETURN);
-    EXPECT_EQ(okPresses, 1);
-    EXPECT_EQ(memo.lines(), (std::vector<std::string>{"", "line"}));  // the memo keeps Enter
-    memo.setReadOnly(true);
-    driver::key(VK_RETURN);
-    EXPECT_EQ(okPresses, 1);  // also when read-only
-    EXPECT_FALSE(looksDefault("Other"));
-
-    ok.hide();
-    SetFocus(item(1));
-    driver::key(VK_RETURN);
-    EXPECT_EQ(okPresses, 1);  // not while it is hidden
-}
-
-TEST_F(DefaultButton, SpaceOrMouseClickPressTheFocusedButton)
-{
-    driver::key(VK_SPACE);
-    EXPECT_EQ(okPresses, 1);
-    driver::click(named("Other"));
-    EXPECT_EQ(otherPresses, 1);
-    EXPECT_EQ(GetFocus(), named("Other"));
-}
-
-TEST_F(DefaultButton, HidingTheFocusedButtonLeavesTheFocusWithTheFormThenTabStartsAtTheFirst)
-{
-    ok.hide();  // it had the focus; "Other" is next in tab order
-    EXPECT_EQ(GetFocus(), window);
-    driver::key(VK_RETURN);
-    EXPECT_EQ(otherPresses, 0);
-    EXPECT_EQ(okPresses, 0);
-    driver::key(VK_TAB);
-    EXPECT_EQ(GetFocus(), named("Other"));  // the lowest tab order of the shown controls
-    driver::key(VK_TAB);
-    EXPECT_EQ(GetFocus(), item(0));  // a radio group by its chosen item
-    driver::key(VK_TAB);
-    EXPECT_EQ(GetFocus(), named("Memo"));
-    driver::key(VK_TAB);
-    EXPECT_EQ(GetFocus(), named("Other"));
-}
-
-TEST_F(DefaultButton, FocusReturnsToItsControlWhenTheFormIsShownAgain)
-{
-    driver::click(named("Other"));
-    form.hide();
-    form.show();
-    EXPECT_EQ(GetFocus(), named("Other"));
-}
-
 // The default button wears its dark frame only while no other push button has the focus.
+// Only here: the system's BS_DEFPUSHBUTTON style moves between the buttons.
 TEST_F(DefaultButton, TheDarkFrameLeavesItWhileAnotherButtonHasTheFocus)
 {
     SetFocus(named("Other"));
@@ -393,113 +237,9 @@ TEST_F(DefaultButton, TheDefaultLooksTheDefaultAtItsFullSize)
     EXPECT_EQ(driver::pixel(window, 64, 112), 0x000000u);
 }
 
-// --- Radio groups ----------------------------------------------------------------------------------
-
-TEST(RadioGroup, ClickEventOnlyWhenThePlayerChangesTheChoiceByMouseOrArrows)
-{
-    TForm form(formSpec("RadioForm"));
-    TRadioGroup group(form, "Group", {5, 5, 150, 80}, "Kind", {"One", "Two", "Three"});
-    int clicks = 0;
-    group.onClick([&] { ++clicks; });
-    group.setItemIndex(0);
-    form.show();
-    HWND box = driver::control(driver::form("RadioForm"), "Group");
-    std::vector<HWND> items;
-    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
-        items.push_back(child);
-    ASSERT_EQ(items.size(), 3u);
-    EXPECT_EQ(driver::textOf(items[2]), "Three");
-
-    driver::click(items[2]);
-    EXPECT_EQ(group.itemIndex(), 2);
-    EXPECT_EQ(clicks, 1);
-    driver::click(items[2]);  // already chosen
-    group.setItemIndex(1);    // the program's own change
-    EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(SendMessageW(items[1], BM_GETCHECK, 0, 0), BST_CHECKED);
-    EXPECT_EQ(SendMessageW(items[2], BM_GETCHECK, 0, 0), BST_UNCHECKED);
-
-    SetFocus(items[1]);
-    driver::key(VK_DOWN);
-    EXPECT_EQ(group.itemIndex(), 2);
-    EXPECT_EQ(GetFocus(), items[2]);
-    driver::key(VK_DOWN);  // round to the first
-    EXPECT_EQ(group.itemIndex(), 0);
-    EXPECT_EQ(clicks, 3);
-
-    group.setEnabled(false);
-    EXPECT_FALSE(IsWindowEnabled(items[0]));
-    driver::click(items[1]);
-    EXPECT_EQ(group.itemIndex(), 0);  // a disabled group keeps its choice
-}
-
-// --- The confirmation box ----------------------------------------------------------------------------
-
-TEST(ConfirmBox, YesNoEnterEscAndTitleBarCloseGiveTheirCodes)
-{
-    struct Case {
-        const char* how;
-        Answer answer;
-        const char* button;
-        std::int32_t result;
-    };
-    const Case cases[] = {
-        {"Yes", Answer::Button, "&Yes", 6},
-        {"No", Answer::Button, "&No", 7},
-        {"Enter", Answer::Enter, "", 6},
-        {"Esc", Answer::Escape, "", 7},
-        {"title bar", Answer::TitleBarClose, "", 2},
-    };
-    TForm owner(formSpec("BoxOwner"));
-    owner.show();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.how);
-        std::int32_t result = 0;
-        const auto boxes = driver::answering(c.answer, [&] { result = confirmYesNo("Хотите продолжить игру?"); },
-                                             c.button);
-        EXPECT_EQ(result, c.result);
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].title, "Confirm");
-        EXPECT_EQ(boxes[0].text, "Хотите продолжить игру?");
-        EXPECT_EQ(boxes[0].icon, LoadIconW(nullptr, IDI_QUESTION));
-        EXPECT_EQ(boxes[0].buttons, (std::vector<std::string>{"&Yes", "&No"}));
-        EXPECT_EQ(boxes[0].defaultButton, IDYES);
-        EXPECT_TRUE(IsWindowEnabled(driver::form("BoxOwner")));  // enabled again after
-    }
-}
-
 // --- Error reports ---------------------------------------------------------------------------------------
 
-TEST(ErrorReport, DispatchShowsTheStopBoxWithTheTitleAndTheFullStop)
-{
-    Application::instance().setTitle("Sdvigayki");
-    bool after = false;
-    const auto boxes = driver::reportsOf([&] {
-        Application::instance().dispatch([&] {
-            throw EFOpenError("Cannot open file car7.bmp");
-            after = true;
-        });
-    });
-    EXPECT_FALSE(after);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].title, "Sdvigayki");
-    EXPECT_EQ(boxes[0].text, "Cannot open file car7.bmp.");
-    EXPECT_EQ(boxes[0].icon, LoadIconW(nullptr, IDI_HAND));
-    EXPECT_EQ(boxes[0].buttons.size(), 1u);  // the system's OK, in the system's language
-    EXPECT_EQ(boxes[0].defaultButton, IDOK);
-}
-
-TEST(ErrorReport, ExceptionsOfHandlersNeverLeaveTheWindowProcedure)
-{
-    TForm form(formSpec("Throwing"));
-    TButton button(form, "Button", {10, 10, 60, 24}, "Go");
-    button.onClick([] { throw EReadError("Stream read error"); });
-    form.show();
-    const auto boxes = driver::reportsOf([&] { driver::click(driver::control(driver::form("Throwing"), "Button")); });
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Stream read error.");
-}
-
+// Only here: the module's name and address are as each system gives them.
 TEST(StartupFailure, ShowsClassModuleAddressAndMessageThenReturnsOne)
 {
     const EMCIDeviceError error("The specified file cannot be found. Make sure the path and filename are correct.");
@@ -516,6 +256,7 @@ TEST(StartupFailure, ShowsClassModuleAddressAndMessageThenReturnsOne)
 
 // --- The menu ---------------------------------------------------------------------------------------------
 
+// Only here: the system's menu loop, F10 and the shortcut texts; the game-level suite plays the menus on every back end.
 class MainMenu : public testing::Test {
 protected:
     MainMenu()
@@ -589,6 +330,7 @@ TEST_F(MainMenu, ShowsTheShortcutsBesideTheCaptions)
 
 // --- The timer --------------------------------------------------------------------------------------
 
+// Only here: the system's timer messages.
 TEST(Timer, TicksThroughTheDispatchPointUntilDisabled)
 {
     TTimer timer(20);
@@ -654,6 +396,7 @@ void writeWav(const std::filesystem::path& path, const std::vector<std::int16_t>
 
 }  // namespace
 
+// Only here: winmm's device and its capture under Wine.
 TEST(MediaPlayer, OpenAndPlayErrorsCarryTheMultimediaTexts)
 {
     TMediaPlayer player;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <iterator>
 #include <map>
 #include <tuple>
 #include <utility>
@@ -208,6 +209,33 @@ Strike strikeOf(HFONT font)
 
 }  // namespace
 
+bool isRasterFont(HFONT font)
+{
+    return strikeOf(font).cell > 0;
+}
+
+void drawEnlarged(HDC dc, const RECT& target, SIZE size96, const std::function<void(HDC)>& draw96)
+{
+    if (size96.cx <= 0 || size96.cy <= 0)
+        return;
+    HDC memory = CreateCompatibleDC(dc);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, size96.cx, size96.cy);
+    const HGDIOBJ previous = SelectObject(memory, bitmap);
+    draw96(memory);
+    const int width = target.right - target.left;
+    const int height = target.bottom - target.top;
+    if (width == size96.cx && height == size96.cy) {
+        BitBlt(dc, target.left, target.top, width, height, memory, 0, 0, SRCCOPY);
+    } else {
+        const int mode = SetStretchBltMode(dc, COLORONCOLOR);
+        StretchBlt(dc, target.left, target.top, width, height, memory, 0, 0, size96.cx, size96.cy, SRCCOPY);
+        SetStretchBltMode(dc, mode);
+    }
+    SelectObject(memory, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+}
+
 HFONT fontFor(const Font& font, UINT dpi)
 {
     using Key = std::tuple<std::string, int, bool, bool, UINT>;
@@ -240,6 +268,76 @@ HFONT fontFor(const Font& font, UINT dpi)
     return created;
 }
 
+HFONT lineFontFor(const Font& font, UINT dpi)
+{
+    HFONT plain = fontFor(font, dpi);
+    if (dpi == kBaseDpi || isRasterFont(plain))
+        return plain;
+    using Key = std::tuple<std::string, int, bool, bool, UINT>;
+    static std::map<Key, HFONT> fonts;
+    const Key key{font.face, font.height, font.bold, font.italic, dpi};
+    auto known = fonts.find(key);
+    if (known != fonts.end())
+        return known->second;
+
+    // Its letters' run, whose length at the DPI should be the one at 96 scaled.
+    auto extentOf = [](HFONT f) {
+        const wchar_t letters[] = L"АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмнопрстуфхцчшщъыьэюя"
+                                  L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 .,;:!?\"()-";
+        HDC screen = GetDC(nullptr);
+        HGDIOBJ previous = SelectObject(screen, f);
+        SIZE extent{};
+        GetTextExtentPoint32W(screen, letters, static_cast<int>(std::size(letters)) - 1, &extent);
+        SelectObject(screen, previous);
+        ReleaseDC(nullptr, screen);
+        return extent.cx;
+    };
+    auto metricsOf = [](HFONT f) {
+        HDC screen = GetDC(nullptr);
+        HGDIOBJ previous = SelectObject(screen, f);
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(screen, &metrics);
+        SelectObject(screen, previous);
+        ReleaseDC(nullptr, screen);
+        return metrics;
+    };
+    const TEXTMETRICW at96 = metricsOf(fontFor(font, kBaseDpi));
+    const int pitch = scaled(at96.tmHeight, dpi);
+    HFONT chosen = plain;
+    if (metricsOf(plain).tmHeight != pitch) {
+        // The character heights nearest the scaled one first, each as wide on average as
+        // the font at 96 DPI scaled, so that lines keep their lengths.
+        LOGFONTW wanted = logFontFor(font);
+        const int height = scaled(font.height, dpi);
+        for (int step = 1; step <= 3 && chosen == plain; ++step)
+            for (int candidate : {height + step, height - step}) {
+                wanted.lfHeight = -candidate;
+                wanted.lfWidth = scaled(at96.tmAveCharWidth, dpi);
+                HFONT made = CreateFontIndirectW(&wanted);
+                if (made == nullptr)
+                    continue;
+                if (metricsOf(made).tmHeight == pitch) {
+                    // Narrowed or widened once, so that its letters run as long as at 96 scaled.
+                    const int run = extentOf(made);
+                    const int wanted96 = scaled(extentOf(fontFor(font, kBaseDpi)), dpi);
+                    if (run > 0 && run != wanted96) {
+                        wanted.lfWidth = MulDiv(wanted.lfWidth, wanted96, run);
+                        if (HFONT narrowed = CreateFontIndirectW(&wanted);
+                            narrowed != nullptr && metricsOf(narrowed).tmHeight == pitch) {
+                            DeleteObject(made);
+                            made = narrowed;
+                        }
+                    }
+                    chosen = made;
+                    break;
+                }
+                DeleteObject(made);
+            }
+    }
+    fonts.emplace(key, chosen);
+    return chosen;
+}
+
 HBRUSH brushFor(COLORREF color)
 {
     static std::map<COLORREF, HBRUSH> brushes;
@@ -263,6 +361,19 @@ void drawEdgeLines(HDC dc, const RECT& r, COLORREF topLeft, COLORREF bottomRight
     const RECT left{r.left, r.top, r.left + width, r.bottom};
     const RECT right{r.right - width, r.top, r.right, r.bottom};
     const RECT bottom{r.left, r.bottom - width, r.right, r.bottom};
+    FillRect(dc, &top, brushFor(topLeft));
+    FillRect(dc, &left, brushFor(topLeft));
+    FillRect(dc, &right, brushFor(bottomRight));
+    FillRect(dc, &bottom, brushFor(bottomRight));
+}
+
+void drawEdgeLines96(HDC dc, const RECT& r, COLORREF topLeft, COLORREF bottomRight, UINT dpi)
+{
+    auto at = [dpi](LONG v) { return scaled(static_cast<int>(v), dpi); };
+    const RECT top{at(r.left), at(r.top), at(r.right), at(r.top + 1)};
+    const RECT left{at(r.left), at(r.top), at(r.left + 1), at(r.bottom)};
+    const RECT right{at(r.right - 1), at(r.top), at(r.right), at(r.bottom)};
+    const RECT bottom{at(r.left), at(r.bottom - 1), at(r.right), at(r.bottom)};
     FillRect(dc, &top, brushFor(topLeft));
     FillRect(dc, &left, brushFor(topLeft));
     FillRect(dc, &right, brushFor(bottomRight));

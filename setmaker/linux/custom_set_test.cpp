@@ -5,6 +5,14 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <new>
+#include <stdexcept>
+// libjpeg's header needs FILE and size_t declared first.
+#include <jpeglib.h>
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -26,6 +34,8 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -455,7 +465,7 @@ TEST_F(CustomSetFolder, RefusesAndFailsWithoutTouchingTheFolder)
     // A PNG is read a row at a time, so only its data can fail it; a progressive JPEG is
     // held whole, and its header alone tells the memory that takes.
     writeBytes(dir.filePath("huge.png"), pngClaiming(png, 20000, 15000));
-    writeBytes(dir.filePath("huge.jpg"), progressiveJpegClaiming(testPicture(300, 200), 20000, 15000));
+    writeBytes(dir.filePath("huge.jpg"), progressiveJpegClaiming(testPicture(300, 200), 30000, 20000));
     writeBytes(dir.filePath("bad.png"), pngClaiming(png, 300, 201));
 
     struct Case {
@@ -480,7 +490,7 @@ TEST_F(CustomSetFolder, RefusesAndFailsWithoutTouchingTheFolder)
         {"PNG without its end", {dir.filePath("no-end.png"), folder}, nullptr, false, Exit::Incomplete, "is cut short"},
         {"PNG whose data does not decode", {dir.filePath("bad.png"), folder}, nullptr, false, Exit::Incomplete, "bad.png\" is damaged"},
         {"PNG larger than its data", {dir.filePath("huge.png"), folder}, nullptr, false, Exit::Incomplete, "huge.png\" is damaged"},
-        {"too large to decode", {dir.filePath("huge.jpg"), folder}, nullptr, false, Exit::TooLarge, "is 20000 × 15000 pixels, too large to decode"},
+        {"too large to decode", {dir.filePath("huge.jpg"), folder}, nullptr, false, Exit::TooLarge, "is 30000 × 20000 pixels, too large to decode"},
         {"too narrow", {dir.filePath("narrow.png"), folder}, nullptr, false, Exit::TooSmall, "15 × 40"},
         {"missing folder and parent", {picture, dir.filePath("no/where")}, nullptr, false, Exit::CannotWrite, "does not exist"},
         {"folder is a file", {picture, dir.filePath("file")}, nullptr, false, Exit::CannotWrite, "is not a folder"},
@@ -715,6 +725,302 @@ TEST_F(CustomSetFolder, MakesASetFromAHundredMegapixelPhotoInLittleMemory)
     }
 }
 
+// --- Hostile and damaged pictures, made here byte by byte or by libjpeg ---------------
+
+// A PNG chunk: its length, type, data and CRC.
+QByteArray pngChunk(const char* type, const QByteArray& data)
+{
+    QByteArray chunk(4, '\0');
+    qToBigEndian(static_cast<std::uint32_t>(data.size()), chunk.data());
+    chunk.append(type, 4).append(data);
+    const auto* bytes = reinterpret_cast<const Bytef*>(chunk.constData() + 4);
+    const std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, bytes, static_cast<uInt>(data.size() + 4)));
+    QByteArray tail(4, '\0');
+    qToBigEndian(crc, tail.data());
+    return chunk + tail;
+}
+
+// A grey PNG whose header claims width × height, with one row of data.
+QByteArray pngHeaderClaiming(std::uint32_t width, std::uint32_t height)
+{
+    QByteArray header(13, '\0');
+    qToBigEndian(width, header.data());
+    qToBigEndian(height, header.data() + 4);
+    header[8] = 8;  // bits, grey
+    QByteArray packed(64, '\0');
+    uLongf size = static_cast<uLongf>(packed.size());
+    const Bytef row[2] = {0, 0};
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &size, row, sizeof row, 9);
+    packed.resize(static_cast<qsizetype>(size));
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", packed) +
+           pngChunk("IEND", {});
+}
+
+// A progressive JPEG's frame header alone, claiming width × height, and its end.
+QByteArray jpegHeaderClaiming(std::uint16_t width, std::uint16_t height)
+{
+    QByteArray jpeg("\xff\xd8\xff\xc2\x00\x11\x08", 7);
+    QByteArray size(4, '\0');
+    qToBigEndian(height, size.data());
+    qToBigEndian(width, size.data() + 2);
+    jpeg.append(size).append("\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 10);
+    return jpeg.append("\xff\xd9", 2);
+}
+
+struct JpegOptions {
+    bool cmyk = false;
+    bool adobeMarker = true;   // for CMYK: inverted, as Adobe's programs write it
+    int restartInterval = 0;   // in MCUs
+};
+
+// The test picture as a JPEG written by libjpeg, which also writes what Qt cannot.
+QByteArray jpegOf(const QImage& picture, const JpegOptions& options = {})
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(picture.width());
+    info.image_height = static_cast<JDIMENSION>(picture.height());
+    info.input_components = options.cmyk ? 4 : 3;
+    info.in_color_space = options.cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&info);
+    if (options.cmyk) {
+        jpeg_set_colorspace(&info, JCS_CMYK);
+        info.write_Adobe_marker = options.adobeMarker;
+    }
+    jpeg_set_quality(&info, 95, TRUE);
+    info.restart_interval = static_cast<unsigned>(options.restartInterval);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(std::size_t(picture.width()) * info.input_components);
+    while (info.next_scanline < info.image_height) {
+        const int y = static_cast<int>(info.next_scanline);
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb p = picture.pixel(x, y);
+            if (!options.cmyk) {
+                row[3 * x] = static_cast<JSAMPLE>(qRed(p));
+                row[3 * x + 1] = static_cast<JSAMPLE>(qGreen(p));
+                row[3 * x + 2] = static_cast<JSAMPLE>(qBlue(p));
+                continue;
+            }
+            // Inks: the least of the three is black.
+            const int c = 255 - qRed(p), m = 255 - qGreen(p), ye = 255 - qBlue(p), k = std::min({c, m, ye});
+            const int scale = 255 - k;
+            const int inks[4] = {scale ? (c - k) * 255 / scale : 0, scale ? (m - k) * 255 / scale : 0,
+                                 scale ? (ye - k) * 255 / scale : 0, k};
+            for (int i = 0; i < 4; ++i)
+                row[4 * x + i] = static_cast<JSAMPLE>(options.adobeMarker ? 255 - inks[i] : inks[i]);
+        }
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    QByteArray bytes(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return bytes;
+}
+
+// Where a JPEG's entropy-coded data starts: after its first scan header.
+qsizetype scanDataOf(const QByteArray& jpeg)
+{
+    const qsizetype scan = jpeg.indexOf("\xff\xda");
+    return scan + 2 + (static_cast<unsigned char>(jpeg[scan + 2]) << 8 | static_cast<unsigned char>(jpeg[scan + 3]));
+}
+
+// The photo cut half way through its data, with the end marker put after the cut.
+QByteArray cutHalfWay(const QByteArray& jpeg)
+{
+    const qsizetype data = scanDataOf(jpeg);
+    return jpeg.left(data + (jpeg.size() - data) / 2) + QByteArray("\xff\xd9", 2);
+}
+
+// A stretch of ones in the scan data, stuffed as the format stuffs 0xFF: no Huffman code
+// is all ones.
+QByteArray withBadHuffmanCode(QByteArray jpeg)
+{
+    const qsizetype at = scanDataOf(jpeg) + (jpeg.size() - scanDataOf(jpeg)) / 3;
+    return jpeg.replace(at, 8, QByteArray("\xff\x00\xff\x00\xff\x00\xff\x00", 8));
+}
+
+// A frame header saying another precision (12 bits, in an extended sequential frame) or
+// another size, over the same data.
+QByteArray withFrame(QByteArray jpeg, int precision, int width, int height)
+{
+    const qsizetype frame = jpeg.indexOf("\xff\xc0");
+    if (precision != 8)
+        jpeg[frame + 1] = char(0xc1);
+    jpeg[frame + 4] = char(precision);
+    if (width > 0) {
+        qToBigEndian(static_cast<std::uint16_t>(height), jpeg.data() + frame + 5);
+        qToBigEndian(static_cast<std::uint16_t>(width), jpeg.data() + frame + 7);
+    }
+    return jpeg;
+}
+
+struct CommandRun {
+    int exitCode = -1;
+    long peakMiB = 0;
+    QString err;
+};
+
+// The real command, from outside: its exit code, its peak memory, and what it said on
+// stderr (a file here: not a terminal).
+CommandRun runCommand(const QString& picture, const QString& folder, const QString& errFile)
+{
+    const QByteArray program = SDV_MAKE_CUSTOM, picturePath = QFile::encodeName(picture),
+                     folderPath = QFile::encodeName(folder), errPath = QFile::encodeName(errFile);
+    char* const argv[] = {const_cast<char*>(program.constData()), const_cast<char*>(picturePath.constData()),
+                          const_cast<char*>(folderPath.constData()), nullptr};
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 2, errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    CommandRun run;
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, program.constData(), &files, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&files);
+    if (spawned != 0)
+        return run;
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status))
+        return run;
+    run.exitCode = WEXITSTATUS(status);
+    run.peakMiB = usage.ru_maxrss / 1024;  // KiB on Linux
+    QFile said(errFile);
+    if (said.open(QIODevice::ReadOnly))
+        run.err = QString::fromUtf8(said.readAll());
+    return run;
+}
+
+// Each refused at once from its headers, or as soon as its data fails, in little memory
+// and with nothing written; or, where it is whole, made into a set in its true colours.
+TEST_F(CustomSetFolder, RefusesHostileAndDamagedPicturesAndReadsOddOnesRight)
+{
+    const QImage photo = testPicture(640, 480);
+    const QByteArray jpeg = jpegOf(photo);
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        Exit exit;
+        const char* message;  // a part of the error; for a set, empty
+    };
+    const Case cases[] = {
+        {"PNG claiming 100,000,000 × 16", pngHeaderClaiming(100000000, 16), Exit::TooLarge,
+         "is 100000000 × 16 pixels, too large to decode"},
+        {"PNG claiming the most a PNG can", pngHeaderClaiming(0x7fffffff, 16), Exit::TooLarge, "too large to decode"},
+        {"JPEG header claiming 65500 × 65500", jpegHeaderClaiming(65500, 65500), Exit::TooLarge,
+         "is 65500 × 65500 pixels, too large to decode"},
+        {"JPEG frame larger than its data", withFrame(jpeg, 8, 65500, 65500), Exit::Incomplete, "is damaged"},
+        {"JPEG cut half way, its end marker added", cutHalfWay(jpeg), Exit::Incomplete, "premature end of data segment"},
+        {"JPEG with a bad Huffman code", withBadHuffmanCode(jpeg), Exit::Incomplete, "is damaged"},
+        {"12-bit JPEG", withFrame(jpeg, 12, 0, 0), Exit::Unreadable, "its samples have 12 bits"},
+        {"CMYK JPEG, Adobe's marker", jpegOf(photo, {true, true, 0}), Exit::Written, ""},
+        {"CMYK JPEG, no Adobe marker", jpegOf(photo, {true, false, 0}), Exit::Written, ""},
+        {"JPEG with a restart marker after each MCU", jpegOf(photo, {false, true, 1}), Exit::Written, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkdir(folder));
+        const QString hostile = dir.filePath(QString::fromUtf8(c.what).replace(' ', '_'));
+        writeBytes(hostile, c.bytes);
+
+        const CommandRun run = runCommand(hostile, folder, dir.filePath("err.txt"));
+        EXPECT_EQ(run.exitCode, static_cast<int>(c.exit)) << run.err.toStdString();
+#if defined(__SANITIZE_ADDRESS__)
+        EXPECT_LT(run.peakMiB, 128);
+#else
+        EXPECT_LT(run.peakMiB, 64);
+#endif
+        // The walk of a JPEG's codes that stands in for a decoder that reports nothing
+        // (Wine's) finds what libjpeg finds.
+        if (c.bytes.startsWith("\xff\xd8") && (c.exit == Exit::Written || c.exit == Exit::Incomplete)) {
+            struct Silent : customset::Progress {
+                void advance(double) override {}
+            } silent;
+            Exit found = Exit::Written;
+            try {
+                customset::checkJpegData(QFile::encodeName(hostile).toStdString(), silent);
+            } catch (const customset::SetError& e) {
+                found = e.code();
+            }
+            EXPECT_EQ(found, c.exit);
+        }
+        const QMap<QString, QByteArray> files = contentsOf(folder);
+        if (c.exit != Exit::Written) {
+            EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.message))) << run.err.toStdString();
+            EXPECT_TRUE(run.err.count('\n') == 2 && run.err.contains(QString::fromUtf8("рисунок"))) << run.err.toStdString();
+            EXPECT_TRUE(files.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(files.size(), 16);
+        for (int k = 1; k <= 15; ++k) {
+            const QImage piece = QImage::fromData(files.value(QStringLiteral("custom%1.bmp").arg(k)), "BMP");
+            EXPECT_LE(colourDistance(piece.pixel(25, 25), blockColour(k)), 12) << "piece " << k;
+        }
+    }
+}
+
+// A grey PNG of width × height, written fast (every row the same, compressed little).
+void writeFlatPng(const QString& path, int width, int height)
+{
+    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
+    ASSERT_TRUE(file);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_set_compression_level(png, 1);
+    png_set_filter(png, 0, PNG_FILTER_NONE);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_GRAY,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const std::vector<png_byte> row(static_cast<std::size_t>(width), 0x80);
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, row.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+}
+
+// A picture that takes a few seconds: on a terminal a line that says how far it is,
+// redrawn in place and wiped before the result; to a file, the result alone.
+TEST_F(CustomSetFolder, ShowsProgressOnATerminalAlone)
+{
+    const QString slow = dir.filePath("slow.png");
+    writeFlatPng(slow, 24000, 16000);
+    const QByteArray program = SDV_MAKE_CUSTOM, slowPath = QFile::encodeName(slow), folderPath = QFile::encodeName(folder);
+
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl(program.constData(), program.constData(), slowPath.constData(), folderPath.constData(), nullptr);
+        _exit(127);
+    }
+    QByteArray shown;
+    char buffer[4096];
+    for (ssize_t count; (count = read(terminal, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, count);
+    close(terminal);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("\rsdvigayki-make-custom: reading the picture / чтение рисунка: ")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("%")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("\r\033[KWrote custom1.bmp")) << shown.toStdString();
+
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const CommandRun toFile = runCommand(slow, folder, dir.filePath("err.txt"));
+    EXPECT_EQ(toFile.exitCode, 0);
+    EXPECT_TRUE(toFile.err.isEmpty()) << toFile.err.toStdString();
+}
+
 // Raises a signal at one step of the writing, as a player's Ctrl+C or a shutdown would.
 class SignallingOps : public customset::FolderOps {
 public:
@@ -876,6 +1182,35 @@ TEST_F(CustomSetFolder, MakesThePreviewOfTheJpegFixture)
     QFile reference(QStringLiteral(SDV_TESTDATA "/pattern-jpg-all.bmp"));
     ASSERT_TRUE(reference.open(QIODevice::ReadOnly));
     EXPECT_TRUE(contentsOf(folder).value("customall.bmp") == reference.readAll());
+}
+
+// Whatever stops the command becomes a documented exit code with both lines of text.
+TEST(CustomSetCommand, EveryFailureHasItsCodeAndItsWords)
+{
+    struct Case {
+        const char* what;
+        std::exception_ptr failure;
+        Exit exit;
+        const char* english;
+        const char* russian;
+    };
+    const Case cases[] = {
+        {"out of memory", std::make_exception_ptr(std::bad_alloc()), Exit::TooLarge, "not enough memory", "не хватает памяти"},
+        {"a file-system error",
+         std::make_exception_ptr(std::filesystem::filesystem_error(
+             "rename", "/tmp/x", std::make_error_code(std::errc::read_only_file_system))),
+         Exit::CannotWrite, "cannot use \"/tmp/x\": Read-only file system; nothing written", "ничего не записано"},
+        {"a square builder's refusal", std::make_exception_ptr(std::invalid_argument("a square needs a side")),
+         Exit::Unreadable, "cannot read the picture \"p.jpg\": a square needs a side", "не удаётся прочитать"},
+        {"anything else", std::make_exception_ptr(42), Exit::Unreadable, "unknown failure", "не удаётся прочитать"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const customset::SetError e = customset::asSetError(c.failure, "p.jpg");
+        EXPECT_EQ(e.code(), c.exit);
+        EXPECT_NE(e.english().find(c.english), std::string::npos) << e.english();
+        EXPECT_NE(e.russian().find(c.russian), std::string::npos) << e.russian();
+    }
 }
 
 TEST(CustomSetCommand, HelpIsInEnglishAndRussian)

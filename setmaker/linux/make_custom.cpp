@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include <iostream>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -17,5 +18,7 @@ int main(int argc, char* argv[])
     // The names as the system gives them: a file name is bytes.
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     customset::FolderOps folder;
-    return customset::makeCustom(arguments, std::cout, std::cerr, folder);
+    // The progress line on a terminal alone: a script or a log sees only the result.
+    customset::TerminalProgress progress(std::cerr);
+    return customset::makeCustom(arguments, std::cout, std::cerr, folder, isatty(STDERR_FILENO) ? &progress : nullptr);
 }

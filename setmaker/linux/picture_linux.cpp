@@ -14,7 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <exception>
 #include <memory>
+#include <vector>
 
 // libjpeg's header needs FILE and size_t declared first.
 #include <jpeglib.h>
@@ -77,26 +79,57 @@ bool turnsQuarter(int orientation)
 }
 
 // libjpeg reports an error by calling error_exit, which must not return: it jumps back to
-// where the decoding started.
+// where the decoding started. Its warnings of corrupt data jump back too, so that a
+// damaged photo is refused at once instead of being filled with grey; so does a progress
+// that stops the decoding, whose exception is carried over the jump.
 struct JpegErrors {
     jpeg_error_mgr manager;
+    jpeg_progress_mgr monitor;
     std::jmp_buf back;
-    bool endedEarly = false;
+    int code = 0;             // libjpeg's message that ended the decoding
+    bool warned = false;      // a warning of corrupt data
     char text[JMSG_LENGTH_MAX] = {};
+    Progress* progress = nullptr;
+    std::exception_ptr stopped;
 };
 
 extern "C" void jpegFailed(j_common_ptr info)
 {
     auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+    errors->code = info->err->msg_code;
     (*info->err->format_message)(info, errors->text);
     std::longjmp(errors->back, 1);
+}
+
+// The warnings that say nothing of the picture's data.
+bool harmless(int code)
+{
+    return code == JWRN_JFIF_MAJOR || code == JWRN_ADOBE_XFORM || code == JWRN_BOGUS_ICC;
 }
 
 extern "C" void jpegMessage(j_common_ptr info, int level)
 {
     auto* errors = reinterpret_cast<JpegErrors*>(info->err);
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
-        errors->endedEarly = true;
+    if (level >= 0 || harmless(info->err->msg_code))
+        return;
+    errors->warned = true;
+    errors->code = info->err->msg_code;
+    (*info->err->format_message)(info, errors->text);
+    std::longjmp(errors->back, 1);
+}
+
+extern "C" void jpegProgress(j_common_ptr info)
+{
+    auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+    const jpeg_progress_mgr& m = errors->monitor;
+    const double pass = m.pass_limit > 0 ? double(m.pass_counter) / double(m.pass_limit) : 0.0;
+    const double done = m.total_passes > 0 ? (m.completed_passes + pass) / m.total_passes : pass;
+    try {
+        errors->progress->advance(std::min(1.0, done));
+    } catch (...) {
+        errors->stopped = std::current_exception();
+        std::longjmp(errors->back, 1);
+    }
 }
 
 // The decompressor, destroyed with its owner however the decoding ends.
@@ -106,7 +139,11 @@ struct JpegDecoder {
         info.err = jpeg_std_error(&errors.manager);
         errors.manager.error_exit = jpegFailed;
         errors.manager.emit_message = jpegMessage;
+        errors.monitor.progress_monitor = jpegProgress;
         jpeg_create_decompress(&info);
+        // What libjpeg may take for itself, besides the estimate that refused the picture
+        // before: beyond it, it fails with "out of memory", and the command says 8.
+        info.mem->max_memory_to_use = static_cast<long>(kDecodeLimit);
     }
     ~JpegDecoder() { jpeg_destroy_decompress(&info); }
     JpegDecoder(const JpegDecoder&) = delete;
@@ -118,31 +155,52 @@ struct JpegDecoder {
 
 // What a decoding that jumps back must find as it left it: members, not locals.
 struct Decoding {
+    Crop crop{};
+    int eighths = 8;
+    bool cmyk = false;
+    bool inverted = false;
     std::unique_ptr<SquareBuilder> builder;
     std::vector<std::uint8_t> row;
     std::vector<std::uint8_t> rgb;
 };
 
+// The smallest scale in eighths whose square still has kSide pixels or more.
+int eighthsFor(const Crop& crop)
+{
+    int eighths = 1;
+    while (eighths < 8 && crop.side * eighths < 8 * kSide)
+        ++eighths;
+    return eighths;
+}
+
+// What libjpeg and this decoder take for a JPEG, from its headers: the coefficients of the
+// whole picture when it is held whole, else a few rows of each component at the scale it
+// is decoded at (the main buffer with its context rows, the upsampler's, the colour
+// converter's), the row handed over and the square's tables.
+std::int64_t jpegBytes(const JpegLayout& layout)
+{
+    const Crop crop = centredSquare(layout.width, layout.height);
+    const int eighths = eighthsFor(crop);
+    const std::int64_t width = (std::int64_t(layout.width) * eighths + 7) / 8;
+    const std::int64_t components = std::max(3, layout.components);
+    const std::int64_t rows = width * components * 3 * 4 * 8 + width * (components + 3);
+    return (layout.heldWhole() ? layout.coefficientBytes : 0) + rows +
+           squareBuilderBytes(std::int64_t(crop.side) * eighths / 8 + 2);
+}
+
 class JpegPicture : public Picture {
 public:
     explicit JpegPicture(const std::string& fileName) : m_name(fileName)
     {
-        bool progressive = false;
-        if (!jpegComplete(fileName, &progressive))
-            throw incomplete(fileName);
+        const JpegLayout layout = jpegLayout(fileName);
+        checkJpegHeader(fileName, layout, jpegBytes(layout));
         m_file = openFile(fileName);
         if (setjmp(m_errors.back))
-            throw damaged(fileName, m_errors.text);
+            failed();
         jpeg_stdio_src(&m_info, m_file.get());
         jpeg_save_markers(&m_info, JPEG_APP0 + 1, 0xffff);
         jpeg_read_header(&m_info, TRUE);
         m_orientation = exifOrientation(m_info);
-        // A progressive JPEG is held whole as 16-bit coefficients, up to three for each
-        // pixel, whatever the scale asked for.
-        if (progressive) {
-            checkDecodeSize(fileName, static_cast<int>(m_info.image_width), static_cast<int>(m_info.image_height),
-                            std::int64_t(m_info.image_width) * m_info.image_height * 6);
-        }
     }
     int width() const override
     {
@@ -153,24 +211,30 @@ public:
         return static_cast<int>(turnsQuarter(m_orientation) ? m_info.image_width : m_info.image_height);
     }
 
-    Square square() override
+    Square square(Progress& progress) override
     {
-        // The smallest scale in eighths whose square still has kSide pixels or more.
-        const Crop crop = centredSquare(static_cast<int>(m_info.image_width), static_cast<int>(m_info.image_height));
-        int eighths = 1;
-        while (eighths < 8 && crop.side * eighths < 8 * kSide)
-            ++eighths;
+        const Crop& crop = m_decoding.crop;
+        const int& eighths = m_decoding.eighths;
+        const bool& cmyk = m_decoding.cmyk;
+        const bool& inverted = m_decoding.inverted;
+        m_decoding.crop = centredSquare(static_cast<int>(m_info.image_width), static_cast<int>(m_info.image_height));
+        m_decoding.eighths = eighthsFor(crop);
         m_info.scale_num = static_cast<unsigned>(eighths);
         m_info.scale_denom = 8;
         m_info.dct_method = JDCT_ISLOW;
-        const bool cmyk = m_info.jpeg_color_space == JCS_CMYK || m_info.jpeg_color_space == JCS_YCCK;
+        m_decoding.cmyk = m_info.jpeg_color_space == JCS_CMYK || m_info.jpeg_color_space == JCS_YCCK;
         m_info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+        // Adobe's programs write CMYK inverted, and say so with their marker; without it
+        // the values are the inks themselves.
+        m_decoding.inverted = m_info.saw_Adobe_marker;
+        m_errors.progress = &progress;
+        m_info.progress = &m_errors.monitor;
 
         auto& builder = m_decoding.builder;
         auto& row = m_decoding.row;
         auto& rgb = m_decoding.rgb;
         if (setjmp(m_errors.back))
-            throw damaged(m_name, m_errors.text);
+            failed();
         jpeg_start_decompress(&m_info);
         // The square of the whole picture, whose edges may fall inside a pixel at this scale.
         builder = std::make_unique<SquareBuilder>(crop.side, crop.left, crop.top, eighths, 8);
@@ -183,31 +247,64 @@ public:
             jpeg_crop_scanline(&m_info, &left, &width);
         row.resize(std::size_t(m_info.output_width) * m_info.output_components);
         rgb.resize(std::size_t(m_info.output_width) * 3);
-        if (builder->firstRow() > 0)
-            jpeg_skip_scanlines(&m_info, static_cast<JDIMENSION>(builder->firstRow()));
+        skipTo(static_cast<JDIMENSION>(builder->firstRow()));
         for (int y = builder->firstRow(); y < endRow; ++y) {
             JSAMPROW rows[] = {row.data()};
             if (jpeg_read_scanlines(&m_info, rows, 1) != 1)
                 throw incomplete(m_name);
             const std::uint8_t* pixels = row.data();
             if (cmyk) {
-                // Written inverted, as Adobe's programs do, which libjpeg passes on.
                 for (JDIMENSION x = 0; x < m_info.output_width; ++x) {
-                    const unsigned k = row[4 * x + 3];
-                    for (int c = 0; c < 3; ++c)
-                        rgb[3 * x + c] = static_cast<std::uint8_t>((row[4 * x + c] * k + 127) / 255);
+                    const std::uint8_t* p = &row[4 * x];
+                    const unsigned k = inverted ? p[3] : 255u - p[3];
+                    for (int c = 0; c < 3; ++c) {
+                        const unsigned ink = inverted ? p[c] : 255u - p[c];
+                        rgb[3 * x + c] = static_cast<std::uint8_t>((ink * k + 127) / 255);
+                    }
                 }
                 pixels = rgb.data();
             }
             builder->addRow(y, pixels, Layout::Rgb, static_cast<int>(left), static_cast<int>(m_info.output_width));
         }
-        if (m_errors.endedEarly)
-            throw incomplete(m_name);
-        jpeg_abort_decompress(&m_info);
+        // The rest is decoded too, though not drawn: a set is made only of a picture that
+        // decodes whole, up to its end marker.
+        skipTo(m_info.output_height);
+        jpeg_finish_decompress(&m_info);
         return builder->finish(m_orientation);
     }
 
 private:
+    // Skips rows a stretch at a time, each a call of the progress.
+    void skipTo(JDIMENSION row)
+    {
+        while (m_info.output_scanline < row) {
+            const JDIMENSION stretch = std::min<JDIMENSION>(row - m_info.output_scanline, 256);
+            if (jpeg_skip_scanlines(&m_info, stretch) != stretch)
+                throw incomplete(m_name);
+        }
+    }
+
+    [[noreturn]] void failed()
+    {
+        if (m_errors.stopped)
+            std::rethrow_exception(m_errors.stopped);
+        switch (m_errors.code) {
+        case JWRN_JPEG_EOF:
+            throw incomplete(m_name);
+        case JERR_OUT_OF_MEMORY:
+        case JERR_NO_BACKING_STORE:  // what libjpeg says past max_memory_to_use
+            throw outOfMemory(m_name);
+        case JERR_BAD_PRECISION:
+        case JERR_NOT_COMPILED:
+        case JERR_ARITH_NOTIMPL:
+        case JERR_CONVERSION_NOTIMPL:
+        case JERR_SOF_UNSUPPORTED:
+            throw unreadable(m_name, m_errors.text);
+        default:
+            throw damaged(m_name, m_errors.text);
+        }
+    }
+
     std::string m_name;
     File m_file;
     JpegDecoder m_decoder;
@@ -218,10 +315,14 @@ private:
 };
 
 // libpng, like libjpeg, reports its errors by a jump.
+struct PngErrors {
+    std::string text;
+};
+
 extern "C" void pngFailed(png_structp png, png_const_charp message)
 {
-    auto* text = static_cast<std::string*>(png_get_error_ptr(png));
-    *text = message;
+    auto* errors = static_cast<PngErrors*>(png_get_error_ptr(png));
+    errors->text = message;
     png_longjmp(png, 1);
 }
 
@@ -230,7 +331,7 @@ extern "C" void pngWarned(png_structp, png_const_charp) {}
 struct PngDecoder {
     PngDecoder()
     {
-        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, pngFailed, pngWarned);
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, pngFailed, pngWarned);
         if (png)
             info = png_create_info_struct(png);
     }
@@ -238,23 +339,33 @@ struct PngDecoder {
     PngDecoder(const PngDecoder&) = delete;
     PngDecoder& operator=(const PngDecoder&) = delete;
 
-    std::string error;
+    PngErrors errors;
     png_structp png = nullptr;
     png_infop info = nullptr;
 };
+
+// What libpng and this decoder take for a PNG, from its header: libpng's row as stored and
+// its row at the widest its transformations make it (8 bytes a pixel), the row handed
+// over (RGBA), and the square's tables.
+std::int64_t pngBytes(const PngLayout& layout)
+{
+    const std::int64_t side = std::min(layout.width, layout.height);
+    return layout.rowBytes() + 1 + layout.width * 8 + layout.width * 4 + 2 * 64 + squareBuilderBytes(side);
+}
 
 class PngPicture : public Picture {
 public:
     explicit PngPicture(const std::string& fileName) : m_name(fileName)
     {
-        if (!pngComplete(fileName))
-            throw incomplete(fileName);
+        const PngLayout layout = pngLayout(fileName);
+        checkPngHeader(fileName, layout, pngBytes(layout));
         m_file = openFile(fileName);
         if (!m_png || !m_info)
-            throw unreadable(fileName, "out of memory");
+            throw outOfMemory(fileName);
         if (setjmp(png_jmpbuf(m_png)))
-            throw damaged(fileName, m_error);
-        // The picture's size is its own business: memory does not grow with it here.
+            throw damaged(fileName, m_errors.text);
+        // The size was held against the memory it takes before: libpng's own limits
+        // (a million pixels a side) would refuse a panorama that fits.
         png_set_user_limits(m_png, 0x7fffffff, 0x7fffffff);
         png_init_io(m_png, m_file.get());
         png_read_info(m_png, m_info);
@@ -264,12 +375,12 @@ public:
     int width() const override { return m_width; }
     int height() const override { return m_height; }
 
-    Square square() override
+    Square square(Progress& progress) override
     {
         auto& builder = m_decoding.builder;
         auto& row = m_decoding.row;
         if (setjmp(png_jmpbuf(m_png)))
-            throw damaged(m_name, m_error);
+            throw damaged(m_name, m_errors.text);
         // Every kind of pixel to 8-bit RGB, with alpha where the picture has any.
         png_set_expand(m_png);
         png_set_strip_16(m_png);  // the high byte, as the Windows Imaging Component keeps it
@@ -283,13 +394,25 @@ public:
         row.resize(png_get_rowbytes(m_png, m_info));
         const Crop crop = centredSquare(m_width, m_height);
         builder = std::make_unique<SquareBuilder>(crop.side);
+        // Every row is read, those outside the square too: a set is made only of a
+        // picture that decodes whole, up to its end.
+        const auto width = static_cast<png_uint_32>(m_width), height = static_cast<png_uint_32>(m_height);
+        std::int64_t total = 0, done = 0;
+        for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
+            if (!interlaced || (PNG_PASS_COLS(width, pass) != 0 && PNG_PASS_ROWS(height, pass) != 0))
+                total += interlaced ? PNG_PASS_ROWS(height, pass) : height;
+        }
+        const auto advance = [&] {
+            if (++done % 16 == 0)
+                progress.advance(double(done) / double(total));
+        };
         if (!interlaced) {
-            for (int y = 0; y < crop.top + crop.side; ++y) {
+            for (int y = 0; y < m_height; ++y) {
                 png_read_row(m_png, row.data(), nullptr);
                 builder->addRow(y - crop.top, row.data(), layout, -crop.left, m_width);
+                advance();
             }
         } else {
-            const auto width = static_cast<png_uint_32>(m_width), height = static_cast<png_uint_32>(m_height);
             for (int pass = 0; pass < 7; ++pass) {
                 const png_uint_32 columns = PNG_PASS_COLS(width, pass), rows = PNG_PASS_ROWS(height, pass);
                 if (columns == 0 || rows == 0)
@@ -300,9 +423,11 @@ public:
                     builder->addPixels(y - crop.top, row.data(), layout,
                                        static_cast<int>(PNG_PASS_START_COL(pass)) - crop.left,
                                        1 << PNG_PASS_COL_SHIFT(pass), static_cast<int>(columns));
+                    advance();
                 }
             }
         }
+        png_read_end(m_png, nullptr);
         return builder->finish();
     }
 
@@ -312,7 +437,7 @@ private:
     PngDecoder m_decoder;
     png_structp m_png = m_decoder.png;
     png_infop m_info = m_decoder.info;
-    std::string& m_error = m_decoder.error;
+    PngErrors& m_errors = m_decoder.errors;
     Decoding m_decoding;
     int m_width = 0;
     int m_height = 0;
@@ -341,7 +466,7 @@ public:
     int width() const override { return size().width(); }
     int height() const override { return size().height(); }
 
-    Square square() override
+    Square square(Progress&) override
     {
         const QImage picture = image().convertToFormat(QImage::Format_ARGB32);
         const Crop crop = centredSquare(picture.width(), picture.height());

@@ -64,10 +64,16 @@ const SystemHelp& systemHelp()
         "has none of their own.\n",
         "$XDG_DATA_HOME/sdvigayki или ~/.local/share/sdvigayki (создаётся, если её нет).\n"
         "Набор в /usr/local/share/sdvigayki (через sudo) — у всех игроков без своего.\n",
-        "A JPEG or PNG of any size is\n"
-        "read a few rows at a time, in little memory.\n",
-        "JPEG и PNG любого\n"
-        "размера читаются по нескольку строк и занимают мало памяти.\n",
+        "A JPEG is read at a reduced scale and a PNG a row at a time: 17 MiB for\n"
+        "one of 1, 12, 50 or 100 megapixels. A progressive JPEG is held whole: 23,\n"
+        "86, 303 and 589 MiB for those sizes. A picture that would take more than\n"
+        "1 GiB is refused before it is read. On a terminal, reading that takes more\n"
+        "than half a second shows how far it is.\n",
+        "JPEG читается в уменьшенном масштабе, PNG — по строке: 17 МиБ на рисунок\n"
+        "в 1, 12, 50 или 100 мегапикселей. Прогрессивный JPEG читается целиком:\n"
+        "23, 86, 303 и 589 МиБ на те же размеры. Рисунок, которому нужно больше\n"
+        "1 ГиБ, отвергается до чтения. В терминале чтение дольше полсекунды\n"
+        "показывает, сколько сделано.\n",
     };
     return help;
 }

@@ -9,6 +9,9 @@
 #include <shellapi.h>
 #include <shobjidl.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,6 +39,140 @@ std::string sentence(const std::string& text)
     return customset::utf8Of(wide);
 }
 
+// A small window that shows how far a long decoding is, from about half a second on, with
+// a button that cancels it. The window lives on a thread of its own, so that it is drawn
+// and answers while a decoder holds the decoding thread in one long call (Wine's decode a
+// whole picture at its first copy); the decoding sees Cancel at its next step.
+class WindowProgress : public customset::Progress {
+public:
+    WindowProgress() : m_thread([this] { run(); }) {}
+    ~WindowProgress() override { end(); }
+
+    void advance(double done) override
+    {
+        m_percent = static_cast<int>(std::clamp(done, 0.0, 1.0) * 100);
+        if (m_cancelled)
+            throw customset::Cancelled{};
+    }
+
+    void end() override
+    {
+        if (!m_thread.joinable())
+            return;
+        m_ended = true;
+        SetEvent(m_wake);
+        if (const HWND window = m_window)
+            PostMessageW(window, WM_CLOSE, 0, 1);
+        m_thread.join();
+        CloseHandle(m_wake);
+    }
+
+private:
+    static constexpr wchar_t kClass[] = L"SdvigaykiSetMakerProgress";
+    static constexpr UINT_PTR kRedraw = 1;
+
+    void run()
+    {
+        if (WaitForSingleObject(m_wake, 500) == WAIT_OBJECT_0 || m_ended)
+            return;
+        const HINSTANCE instance = GetModuleHandleW(nullptr);
+        WNDCLASSW windowClass = {};
+        windowClass.lpfnWndProc = procedure;
+        windowClass.hInstance = instance;
+        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        windowClass.lpszClassName = kClass;
+        RegisterClassW(&windowClass);
+        RECT frame = {0, 0, 320, 96};
+        const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+        AdjustWindowRect(&frame, style, FALSE);
+        const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+        const HWND window =
+            CreateWindowExW(WS_EX_DLGMODALFRAME, kClass, kTitle, style, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                            (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, nullptr, nullptr, instance, this);
+        const HWND cancel = CreateWindowExW(0, L"BUTTON", L"Отмена", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+                                            120, 60, 80, 24, window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDCANCEL)),
+                                            instance, nullptr);
+        SendMessageW(cancel, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+        m_window = window;
+        if (m_ended) {
+            DestroyWindow(window);
+            return;
+        }
+        SetTimer(window, kRedraw, 100, nullptr);
+        ShowWindow(window, SW_SHOW);
+        SetFocus(cancel);
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            if (!IsDialogMessageW(window, &message)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+        }
+    }
+
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM w, LPARAM l)
+    {
+        if (message == WM_NCCREATE)
+            SetWindowLongPtrW(window, GWLP_USERDATA,
+                              reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams));
+        auto* self = reinterpret_cast<WindowProgress*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        switch (message) {
+        case WM_COMMAND:
+            if (LOWORD(w) == IDCANCEL && self) {
+                self->m_cancelled = true;
+                EnableWindow(reinterpret_cast<HWND>(l), FALSE);
+            }
+            return 0;
+        case WM_CLOSE:
+            if (l == 1) {  // the decoding is over
+                DestroyWindow(window);
+            } else if (self) {
+                self->m_cancelled = true;
+            }
+            return 0;
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+        case WM_TIMER:
+            InvalidateRect(window, nullptr, FALSE);
+            return 0;
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            const HDC dc = BeginPaint(window, &paint);
+            RECT client;
+            GetClientRect(window, &client);
+            RECT text = {12, 8, client.right - 12, 26};
+            FillRect(dc, &text, GetSysColorBrush(COLOR_BTNFACE));
+            SetBkMode(dc, TRANSPARENT);
+            SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+            const bool cancelling = self && self->m_cancelled;
+            DrawTextW(dc, cancelling ? L"Отмена…" : L"Чтение рисунка…", -1, &text, DT_LEFT | DT_SINGLELINE);
+            RECT bar = {12, 30, client.right - 12, 48};
+            FrameRect(dc, &bar, GetSysColorBrush(COLOR_BTNSHADOW));
+            InflateRect(&bar, -1, -1);
+            RECT filled = bar;
+            filled.right = bar.left + (bar.right - bar.left) * (self ? self->m_percent.load() : 0) / 100;
+            FillRect(dc, &filled, GetSysColorBrush(COLOR_HIGHLIGHT));
+            RECT empty = bar;
+            empty.left = filled.right;
+            FillRect(dc, &empty, GetSysColorBrush(COLOR_WINDOW));
+            EndPaint(window, &paint);
+            return 0;
+        }
+        default:
+            return DefWindowProcW(window, message, w, l);
+        }
+    }
+
+    HANDLE m_wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<HWND> m_window{nullptr};
+    std::atomic<int> m_percent{0};
+    std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_ended{false};
+    std::thread m_thread;  // last: it starts when every member above is made
+};
+
 // Makes the set of the picture in the game's folder, asking before it replaces one.
 int makeInGameFolder(const std::string& picture)
 {
@@ -43,7 +180,8 @@ int makeInGameFolder(const std::string& picture)
     bool force = false;
     for (;;) {
         try {
-            const std::string where = customset::makeSet(picture, customset::gameFolder(), force, ops);
+            WindowProgress progress;
+            const std::string where = customset::makeSet(picture, customset::gameFolder(), force, ops, &progress);
             box("Набор рисунков «Пользователя» записан в папку игры " + where +
                     ".\n\nВыберите его в игре: «Рисунок» — «Пользователя».",
                 MB_OK | MB_ICONINFORMATION);
@@ -57,6 +195,12 @@ int makeInGameFolder(const std::string& picture)
                 }
                 return static_cast<int>(e.code());
             }
+            box(sentence(e.russian()), MB_OK | MB_ICONSTOP);
+            return static_cast<int>(e.code());
+        } catch (const customset::Cancelled&) {
+            return static_cast<int>(Exit::CannotWrite);  // cancelled: nothing written, nothing to say
+        } catch (...) {
+            const SetError e = customset::asSetError(std::current_exception(), picture);
             box(sentence(e.russian()), MB_OK | MB_ICONSTOP);
             return static_cast<int>(e.code());
         }

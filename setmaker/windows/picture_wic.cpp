@@ -121,11 +121,18 @@ class WicPicture : public Picture {
 public:
     explicit WicPicture(const std::string& fileName) : m_name(fileName)
     {
+        // What the headers alone refuse, before the decoder is made: a JPEG held whole
+        // (progressive, or of several scans) or any PNG is decoded whole, 4 bytes a pixel.
         const bool jpeg = startsWith(fileName, "\xff\xd8", 2);
-        if (jpeg && !jpegComplete(fileName))
-            throw incomplete(fileName);
-        if (startsWith(fileName, "\x89PNG\r\n\x1a\n", 8) && !pngComplete(fileName))
-            throw incomplete(fileName);
+        m_jpeg = jpeg;
+        if (jpeg) {
+            const JpegLayout layout = jpegLayout(fileName);
+            checkJpegHeader(fileName, layout, layout.heldWhole() ? wholeBytes(layout.width, layout.height) : 0);
+        }
+        if (startsWith(fileName, "\x89PNG\r\n\x1a\n", 8)) {
+            const PngLayout layout = pngLayout(fileName);
+            checkPngHeader(fileName, layout, wholeBytes(layout.width, layout.height));
+        }
 
         HRESULT result = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(m_factory.put()));
         if (FAILED(result))
@@ -136,6 +143,8 @@ public:
         if (result == WINCODEC_ERR_COMPONENTNOTFOUND || result == WINCODEC_ERR_UNKNOWNIMAGEFORMAT ||
             result == WINCODEC_ERR_BADHEADER)
             throw notAPicture(fileName);
+        if (result == E_OUTOFMEMORY)
+            throw outOfMemory(fileName);
         if (FAILED(result)) {
             // The file's own failure (missing, not allowed) comes as a Win32 error.
             const DWORD code = HRESULT_FACILITY(result) == FACILITY_WIN32 ? HRESULT_CODE(result) : static_cast<DWORD>(result);
@@ -146,20 +155,36 @@ public:
         UINT width = 0, height = 0;
         if (FAILED(m_frame->GetSize(&width, &height)))
             throw damaged(fileName, "no size");
-        m_width = static_cast<int>(width);
-        m_height = static_cast<int>(height);
+        m_width = static_cast<int>(std::min<UINT>(width, 0x7fffffff));
+        m_height = static_cast<int>(std::min<UINT>(height, 0x7fffffff));
         if (jpeg)
             m_orientation = orientationOf(m_frame.get());
+        // Whether the decoder scales, known before any pixel is copied: where it cannot,
+        // it holds the whole picture, and the picture is refused above the bound.
+        const Crop crop = centredSquare(m_width, m_height);
+        m_scaled = planReduced(crop);
+        const std::int64_t band = std::int64_t(4) * crop.side * kBand;
+        const std::int64_t needed = m_scaled ? squareBuilderBytes(std::int64_t(crop.side) * m_plan.eighths / 8 + 2) + band
+                                             : wholeBytes(m_width, m_height) + band + squareBuilderBytes(crop.side);
+        checkDecodeSize(fileName, m_width, m_height, needed);
     }
 
     int width() const override { return m_orientation >= 5 ? m_height : m_width; }
     int height() const override { return m_orientation >= 5 ? m_width : m_height; }
 
-    Square square() override
+    Square square(Progress& progress) override
     {
+        // Wine's decoders decode a damaged photo without a word: its codes are walked
+        // first, so that a set is made only of a picture that decodes whole.
+        if (m_jpeg)
+            checkJpegData(m_name, progress);
         const Crop crop = centredSquare(m_width, m_height);
-        if (std::unique_ptr<SquareBuilder> builder = reducedSquare(crop))
-            return builder->finish(m_orientation);
+        if (m_scaled) {
+            if (std::unique_ptr<SquareBuilder> builder = reducedSquare(crop, progress))
+                return builder->finish(m_orientation);
+            // The bands at this scale failed: the whole picture then, within the bound.
+            checkDecodeSize(m_name, m_width, m_height, wholeBytes(m_width, m_height));
+        }
 
         ComPtr<IWICFormatConverter> converter;
         HRESULT result = m_factory->CreateFormatConverter(converter.put());
@@ -167,7 +192,7 @@ public:
             result = converter->Initialize(m_frame.get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr,
                                            0.0, WICBitmapPaletteTypeCustom);
         if (FAILED(result))
-            throw damaged(m_name, systemMessage(static_cast<DWORD>(result)));
+            throw failure(result);
 
         SquareBuilder builder(crop.side);
         // A band of rows at a time: the memory a copy takes stays small for any size.
@@ -178,9 +203,10 @@ public:
             const WICRect rect = {crop.left, crop.top + y, crop.side, rows};
             result = converter->CopyPixels(&rect, stride, stride * static_cast<UINT>(rows), band.data());
             if (FAILED(result))
-                throw damaged(m_name, systemMessage(static_cast<DWORD>(result)));
+                throw failure(result);
             for (int r = 0; r < rows; ++r)
                 builder.addRow(y + r, band.data() + std::size_t(stride) * r, Layout::Bgra, 0, crop.side);
+            progress.advance(double(y + rows) / crop.side);
         }
         return builder.finish(m_orientation);
     }
@@ -188,15 +214,36 @@ public:
 private:
     static constexpr int kBand = 16;
 
+    // What a decoder that holds the picture whole takes for it.
+    static std::int64_t wholeBytes(std::int64_t width, std::int64_t height) { return width * height * 4; }
+
+    // Whatever the decoder reports is the picture's failure: damaged, or too large when
+    // the memory ran out.
+    SetError failure(HRESULT result) const
+    {
+        if (result == E_OUTOFMEMORY)
+            return outOfMemory(m_name);
+        return damaged(m_name, systemMessage(static_cast<DWORD>(result)));
+    }
+
+    struct Plan {
+        ComPtr<IWICBitmapSourceTransform> transform;
+        int eighths = 8;
+        UINT width = 0, height = 0;
+        WICPixelFormatGUID format{};
+        Layout layout = Layout::Bgr;
+        UINT bytes = 3;
+    };
+
     // A decoder that scales by eighths itself (Windows's JPEG decoder) is asked for the
     // square at the smallest such scale that keeps kSide pixels, a band at a time, as
-    // libjpeg is on Linux. Null where the decoder cannot (Wine's decoders have no such
+    // libjpeg is on Linux. False where the decoder cannot (Wine's decoders have no such
     // scaling, and decode the whole picture into memory once).
-    std::unique_ptr<SquareBuilder> reducedSquare(const Crop& crop)
+    bool planReduced(const Crop& crop)
     {
-        ComPtr<IWICBitmapSourceTransform> transform;
-        if (FAILED(m_frame->QueryInterface(IID_PPV_ARGS(transform.put()))))
-            return nullptr;
+        Plan& plan = m_plan;
+        if (FAILED(m_frame->QueryInterface(IID_PPV_ARGS(plan.transform.put()))))
+            return false;
         int eighths = 1;
         while (eighths < 8 && crop.side * eighths < 8 * kSide)
             ++eighths;
@@ -204,42 +251,52 @@ private:
         while (eighths < 8 && 8 % eighths != 0)
             ++eighths;
         if (eighths == 8)
-            return nullptr;
-        UINT width = static_cast<UINT>((m_width * eighths + 7) / 8), height = static_cast<UINT>((m_height * eighths + 7) / 8);
+            return false;
+        UINT width = static_cast<UINT>((std::int64_t(m_width) * eighths + 7) / 8),
+             height = static_cast<UINT>((std::int64_t(m_height) * eighths + 7) / 8);
         const UINT wantedWidth = width, wantedHeight = height;
         WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
         BOOL plain = FALSE;
-        if (FAILED(transform->GetClosestSize(&width, &height)) || width != wantedWidth || height != wantedHeight ||
-            FAILED(transform->GetClosestPixelFormat(&format)) ||
-            FAILED(transform->DoesSupportTransform(WICBitmapTransformRotate0, &plain)) || !plain)
-            return nullptr;
-        Layout layout;
-        UINT bytes;
+        if (FAILED(plan.transform->GetClosestSize(&width, &height)) || width != wantedWidth || height != wantedHeight ||
+            FAILED(plan.transform->GetClosestPixelFormat(&format)) ||
+            FAILED(plan.transform->DoesSupportTransform(WICBitmapTransformRotate0, &plain)) || !plain)
+            return false;
         if (IsEqualGUID(format, GUID_WICPixelFormat24bppBGR)) {
-            layout = Layout::Bgr, bytes = 3;
+            plan.layout = Layout::Bgr, plan.bytes = 3;
         } else if (IsEqualGUID(format, GUID_WICPixelFormat32bppBGRA)) {
-            layout = Layout::Bgra, bytes = 4;
+            plan.layout = Layout::Bgra, plan.bytes = 4;
         } else if (IsEqualGUID(format, GUID_WICPixelFormat32bppBGR)) {
-            layout = Layout::Bgrx, bytes = 4;
+            plan.layout = Layout::Bgrx, plan.bytes = 4;
         } else {
-            return nullptr;
+            return false;
         }
+        plan.eighths = eighths;
+        plan.width = width;
+        plan.height = height;
+        plan.format = format;
+        return true;
+    }
 
-        auto builder = std::make_unique<SquareBuilder>(crop.side, crop.left, crop.top, eighths, 8);
-        const int first = builder->firstColumn(), columns = std::min<int>(builder->endColumn(), int(width)) - first;
-        const int endRow = std::min<int>(builder->endRow(), int(height));
-        const UINT stride = (bytes * static_cast<UINT>(columns) + 3) / 4 * 4;
+    std::unique_ptr<SquareBuilder> reducedSquare(const Crop& crop, Progress& progress)
+    {
+        Plan& plan = m_plan;
+        auto builder = std::make_unique<SquareBuilder>(crop.side, crop.left, crop.top, plan.eighths, 8);
+        const int first = builder->firstColumn(), columns = std::min<int>(builder->endColumn(), int(plan.width)) - first;
+        const int endRow = std::min<int>(builder->endRow(), int(plan.height));
+        const UINT stride = (plan.bytes * static_cast<UINT>(columns) + 3) / 4 * 4;
         std::vector<std::uint8_t> band(std::size_t(stride) * kBand);
         for (int y = builder->firstRow(); y < endRow; y += kBand) {
             const int rows = std::min(kBand, endRow - y);
             // The rectangle is in the scaled picture's pixels.
             const WICRect rect = {first, y, columns, rows};
-            const HRESULT result = transform->CopyPixels(&rect, width, height, &format, WICBitmapTransformRotate0, stride,
-                                                         stride * static_cast<UINT>(rows), band.data());
+            const HRESULT result = plan.transform->CopyPixels(&rect, plan.width, plan.height, &plan.format,
+                                                              WICBitmapTransformRotate0, stride,
+                                                              stride * static_cast<UINT>(rows), band.data());
             if (FAILED(result))
-                return nullptr;  // the bands of the whole picture then
+                return nullptr;
             for (int r = 0; r < rows; ++r)
-                builder->addRow(y + r, band.data() + std::size_t(stride) * r, layout, first, columns);
+                builder->addRow(y + r, band.data() + std::size_t(stride) * r, plan.layout, first, columns);
+            progress.advance(double(y + rows - builder->firstRow()) / (endRow - builder->firstRow()));
         }
         return builder;
     }
@@ -251,6 +308,9 @@ private:
     int m_width = 0;
     int m_height = 0;
     int m_orientation = 1;
+    bool m_scaled = false;
+    bool m_jpeg = false;
+    Plan m_plan;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <wincodec.h>
 #include <windows.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <chrono>
@@ -89,6 +90,7 @@ struct Outcome {
     DWORD exitCode = 0;
     std::string out;
     std::string err;
+    std::size_t peakMiB = 0;  // the process's peak working set
 };
 
 // Reads a pipe to its end on a thread of its own, so that neither pipe fills up.
@@ -128,6 +130,10 @@ Outcome runWithPipes(const fs::path& program, const std::wstring& arguments)
     if (started) {
         WaitForSingleObject(process.hProcess, 120000);
         GetExitCodeProcess(process.hProcess, &run.exitCode);
+        PROCESS_MEMORY_COUNTERS memory = {};
+        memory.cb = sizeof memory;
+        if (K32GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory))
+            run.peakMiB = memory.PeakWorkingSetSize >> 20;
         CloseHandle(process.hProcess);
         CloseHandle(process.hThread);
     }
@@ -192,6 +198,75 @@ TEST_F(SetMaker, RefusesAndMakesAsOnLinux)
     }
     EXPECT_EQ(readFile(dir / "taken" / "custom15.bmp"), "the player's own");
     EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// A picture's bytes with its frame header changed: another precision (12 bits, in an
+// extended sequential frame).
+std::string withPrecision(std::string jpeg, int precision)
+{
+    const std::size_t frame = jpeg.find("\xff\xc0");
+    jpeg[frame + 1] = char(0xc1);
+    jpeg[frame + 4] = char(precision);
+    return jpeg;
+}
+
+std::size_t scanDataOf(const std::string& jpeg)
+{
+    const std::size_t scan = jpeg.find("\xff\xda");
+    return scan + 2 + (static_cast<unsigned char>(jpeg[scan + 2]) << 8 | static_cast<unsigned char>(jpeg[scan + 3]));
+}
+
+// The pattern's PNG with its header claiming width × height, its CRC made to match.
+std::string pngClaiming(std::string png, std::uint32_t width, std::uint32_t height)
+{
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = char(width >> (24 - 8 * i));
+        png[20 + i] = char(height >> (24 - 8 * i));
+    }
+    const std::uint32_t crc = pattern::crc32Of(png.substr(12, 17), 0);
+    for (int i = 0; i < 4; ++i)
+        png[29 + i] = char(crc >> (24 - 8 * i));
+    return png;
+}
+
+// The same pictures as on Linux, each refused from its headers or its data before the
+// decoder spends its memory, and nothing written; a camera's restart markers read right.
+TEST_F(SetMaker, RefusesHostileAndDamagedPicturesInLittleMemory)
+{
+    const std::string jpeg = readFile(testData() / "pattern.jpg");
+    const std::size_t data = scanDataOf(jpeg);
+    std::string badCode = jpeg;
+    badCode.replace(data + (jpeg.size() - data) / 3, 8, std::string("\xff\x00\xff\x00\xff\x00\xff\x00", 8));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int exitCode;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"PNG claiming 100,000,000 × 16", pngClaiming(pattern::patternPng(16, 16), 100000000, 16), 8,
+         "is 100000000 × 16 pixels, too large to decode"},
+        {"JPEG header claiming 65500 × 65500",
+         std::string("\xff\xd8\xff\xc2\x00\x11\x08\xff\xdc\xff\xdc\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01\xff\xd9", 23), 8,
+         "is 65500 × 65500 pixels, too large to decode"},
+        {"JPEG cut half way, its end marker added", jpeg.substr(0, data + (jpeg.size() - data) / 2) + "\xff\xd9", 7,
+         "premature end of data segment"},
+        {"JPEG with a bad Huffman code", badCode, 7, "bad Huffman code"},
+        {"12-bit JPEG", withPrecision(jpeg, 12), 3, "its samples have 12 bits"},
+        {"JPEG with a restart marker after each MCU", readFile(testData() / "restart.jpg"), 0, "Wrote custom1.bmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        writeFile(dir / "picture", c.bytes);
+        const Outcome run = runWithPipes(makeCustom(), quoted(dir / "picture") + L" " + quoted(folder));
+        EXPECT_EQ(run.exitCode, DWORD(c.exitCode)) << run.out << run.err;
+        EXPECT_NE((run.out + run.err).find(c.text), std::string::npos) << run.out << run.err;
+        std::printf("%s: exit %lu, peak working set %zu MiB\n", c.what, run.exitCode, run.peakMiB);
+        EXPECT_LT(run.peakMiB, 64u);
+        EXPECT_EQ(c.exitCode == 0, !fs::is_empty(folder));
+    }
 }
 
 // The same PNG makes the same set, byte for byte, as on Linux, scaled down or enlarged;

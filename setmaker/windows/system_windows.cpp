@@ -59,10 +59,14 @@ const SystemHelp& systemHelp()
         "PNG, GIF, BMP или TIFF.\n",
         "the folder of this program.\n",
         "папку этой программы.\n",
-        "A JPEG or PNG of any size is\n"
-        "read a few rows at a time, in little memory.\n",
-        "JPEG и PNG любого\n"
-        "размера читаются по нескольку строк и занимают мало памяти.\n",
+        "A picture is decoded by Windows; where its decoder cannot scale it (as\n"
+        "under Wine), it is held whole: a JPEG or a PNG of 1, 12, 50 or 100\n"
+        "megapixels takes 23, 56, 164 and 308 MiB (measured under Wine). A picture\n"
+        "that would take more than 1 GiB is refused before it is read.\n",
+        "Рисунок читает Windows; если её декодер не умеет его уменьшать (как под\n"
+        "Wine), рисунок читается целиком: JPEG или PNG в 1, 12, 50 или 100\n"
+        "мегапикселей занимает 23, 56, 164 и 308 МиБ (измерено под Wine).\n"
+        "Рисунок, которому нужно больше 1 ГиБ, отвергается до чтения.\n",
     };
     return help;
 }

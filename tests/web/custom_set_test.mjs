@@ -1,10 +1,13 @@
 // The player's own picture set, made in the page from a PNG and from a JPEG: the pieces
 // the game then plays are the photo's, and they are there again after a reload; a file
-// that is no picture is refused in the page. Exits 77 (skipped) where the browser build
-// or chromium is missing.
+// that is no picture is refused in the page, and so are a picture too large to read and
+// one cut short, each with the set maker's own reason. In the engine SDV_ENGINE names
+// (engines.mjs); exits 77 (skipped) where the browser build or the engine is missing.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { launchBrowser, missingForBrowserTests, serveSite } from './harness.mjs';
+import { engineName, launchEngine } from './engines.mjs';
+import { installClock, missingForBrowserTests, noServiceWorker, reportFromPage, serveSite, waitUntil } from './harness.mjs';
+import { decodePng, pixelAt } from './png.mjs';
 
 const missing = missingForBrowserTests();
 if (missing) {
@@ -37,32 +40,39 @@ async function photo(page, type, shift)
     }, [type, shift]);
 }
 
-// What the screen shows in the middle of a picture cell, as [r, g, b].
-async function pixelOf(page, name)
+// The middle of an element, in CSS pixels of the viewport.
+async function middleOf(selector, hasText = null)
 {
-    const box = await page.locator(`[data-form=Form1] [data-name=${name}]`).boundingBox();
-    const shot = await page.screenshot({ clip: { x: box.x + 25, y: box.y + 25, width: 1, height: 1 }, scale: 'css' });
-    return page.evaluate(async (bytes) => {
-        const bitmap = await createImageBitmap(new Blob([new Uint8Array(bytes)], { type: 'image/png' }));
-        const g = new OffscreenCanvas(1, 1).getContext('2d');
-        g.drawImage(bitmap, 0, 0);
-        return [...g.getImageData(0, 0, 1, 1).data.slice(0, 3)];
-    }, [...shot]);
+    const b = await page.evaluate(([sel, text]) => {
+        const e = [...document.querySelectorAll(sel)].find((n) => text === null || n.textContent.includes(text));
+        const r = e.getBoundingClientRect();
+        return { x: r.x, y: r.y, width: r.width, height: r.height };
+    }, [selector, hasText]);
+    return { x: b.x + b.width / 2, y: b.y + b.height / 2 };
+}
+
+// What the screen shows in the middle of a picture cell, as [r, g, b].
+async function pixelOf(name)
+{
+    const at = await middleOf(`[data-form=Form1] [data-name=${name}]`);
+    const shot = decodePng(await page.screenshot({ clip: { x: at.x, y: at.y, width: 1, height: 1 } }));
+    const v = pixelAt(shot, 0, 0);
+    return [v >> 16, (v >> 8) & 0xff, v & 0xff];
 }
 
 let browser;
 let site;
 let page;
-let foreign;
 
 before(async () => {
     site = await serveSite();
-    browser = await launchBrowser();
-    ({ page, foreign } = await browser.newPage());
-    await page.clock.install();
+    site.setInit(`(${reportFromPage})();\n(${noServiceWorker})();\n(${installClock})(${Date.UTC(2027, 0, 1, 12)});\n`);
+    browser = await launchEngine(engineName());
+    page = await browser.newPage();
 });
 
 after(async () => {
+    await page?.close();
     await browser?.close();
     await site?.close();
 });
@@ -70,34 +80,42 @@ after(async () => {
 async function open()
 {
     await page.goto(site.url);
-    await page.locator('body[data-state=running]').waitFor({ state: 'attached' });
-    await page.clock.runFor(6000);  // the splash's eleven ticks
-    await page.locator('[data-form=Form1] [data-name=Panel1]').waitFor({ state: 'hidden' });
+    await waitUntil(page, () => document.body?.dataset.state === 'running');
+    await page.evaluate(() => window.__sdvClock.runFor(6000));  // the splash's eleven ticks
+    await waitUntil(page, () => document.querySelector('[data-form=Form1] [data-name=Panel1]')?.getClientRects().length === 0);
 }
 
 async function makeSet(name, mimeType, bytes)
 {
-    await page.locator('#custom-file').setInputFiles({ name, mimeType, buffer: Buffer.from(bytes) });
-    const status = page.locator('#custom-status');
-    await status.filter({ hasText: /./ }).waitFor();
-    return { text: await status.textContent(), refused: (await status.getAttribute('data-refused')) !== null };
+    await page.evaluate(() => { document.querySelector('#custom-status').textContent = ''; });
+    await page.setFiles('#custom-file', [{ name, mimeType, buffer: Buffer.from(bytes) }]);
+    await waitUntil(page, () => document.querySelector('#custom-status').textContent !== '');
+    return page.evaluate(() => {
+        const status = document.querySelector('#custom-status');
+        return { text: status.textContent, refused: status.hasAttribute('data-refused') };
+    });
 }
 
 // A hand deal of the set "Пользователя": the board starts solved, piece k in cell k.
 async function dealOwnSet()
 {
-    const group = (name, item) => page.locator(`[data-form=Form1] [data-name=${name}] label.radio`).filter({ hasText: item }).click();
+    const group = async (name, item) => {
+        const at = await middleOf(`[data-form=Form1] [data-name=${name}] label.radio`, item);
+        await page.click(at.x, at.y);
+    };
     await group('rgtype', 'Графические');
     await group('rgbmp', 'Пользователя');
     await group('rgchoice', 'Вручную');
-    await page.locator('[data-form=Form1] [data-name=BitBtn1]').click();
-    assert.equal(await page.locator('[role=dialog][aria-modal=true]').count(), 0, 'no error report');
+    const ok = await middleOf('[data-form=Form1] [data-name=BitBtn1]');
+    await page.click(ok.x, ok.y);
+    await page.evaluate(() => window.__sdvClock.runFor(100));
+    assert.equal(await page.evaluate(() => document.querySelectorAll('[role=dialog][aria-modal=true]').length), 0, 'no error report');
 }
 
 async function expectPieces(shift, tolerance)
 {
     for (let k = 1; k <= 15; ++k) {
-        const shown = await pixelOf(page, `Image${k}`);
+        const shown = await pixelOf(`Image${k}`);
         const wanted = colourOf(k, shift);
         for (let c = 0; c < 3; ++c)
             assert.ok(Math.abs(shown[c] - wanted[c]) <= tolerance, `piece ${k}: ${shown} for ${wanted}`);
@@ -108,7 +126,7 @@ test('a PNG becomes the set, and stays after a reload', async () => {
     await open();
     const made = await makeSet('photo.png', 'image/png', await photo(page, 'image/png', 0));
     assert.equal(made.refused, false, made.text);
-    await page.reload();
+    await page.goto(site.url);
     await open();
     await dealOwnSet();
     await expectPieces(0, 2);
@@ -117,7 +135,7 @@ test('a PNG becomes the set, and stays after a reload', async () => {
 test('a JPEG replaces it, and stays after a reload', async () => {
     const made = await makeSet('photo.jpg', 'image/jpeg', await photo(page, 'image/jpeg', 5));
     assert.equal(made.refused, false, made.text);
-    await page.reload();
+    await page.goto(site.url);
     await open();
     await dealOwnSet();
     await expectPieces(5, 12);
@@ -126,12 +144,39 @@ test('a JPEG replaces it, and stays after a reload', async () => {
 test('a file that is no picture is refused and the set stays', async () => {
     const made = await makeSet('notes.jpg', 'image/jpeg', [...Buffer.from('not a picture at all')]);
     assert.equal(made.refused, true, made.text);
-    await page.reload();
+    await page.goto(site.url);
     await open();
     await dealOwnSet();
     await expectPieces(5, 12);
 });
 
+// A PNG's signature and header chunk, claiming width × height (its checksum unchecked).
+function pngHeader(width, height)
+{
+    const bytes = Buffer.alloc(33);
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]).copy(bytes, 0);
+    bytes.writeUInt32BE(13, 8);
+    bytes.write('IHDR', 12, 'latin1');
+    bytes.writeUInt32BE(width, 16);
+    bytes.writeUInt32BE(height, 20);
+    bytes.set([8, 6, 0, 0, 0], 24);
+    return [...bytes];
+}
+
+test('a picture too large to read and one cut short are refused before decoding, with the set maker\'s reasons', async () => {
+    const whole = await photo(page, 'image/png', 0);
+    const cases = [
+        ['big.png', pngHeader(100000, 100000),
+         'Рисунок «big.png» размером 100000 × 100000 пикселей слишком велик: на его чтение нужно 38147 МиБ памяти, а эта команда берёт не больше 1024 МиБ.'],
+        ['half.png', whole.slice(0, whole.length >> 1), 'Рисунок «half.png» обрезан: файл кончается раньше рисунка.'],
+    ];
+    for (const [name, bytes, reason] of cases) {
+        const made = await makeSet(name, 'image/png', bytes);
+        assert.equal(made.refused, true, name);
+        assert.equal(made.text, reason);
+    }
+});
+
 test('nothing was asked of another host', () => {
-    assert.deepEqual(foreign, []);
+    assert.deepEqual(site.reports.filter((r) => r.kind === 'foreign'), []);
 });

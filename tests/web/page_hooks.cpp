@@ -1,7 +1,8 @@
 // What the browser tests reach in the game where no screen shows it, linked only into
 // the test build of the page (test-site/): the main form's state, a position put on the
 // board, the forms shown and hidden as the program does, the timer's tick, and a window
-// that comes and goes with a button, a menu and a timer, and the handlers held.
+// that comes and goes with a button, a menu and a timer, and the handlers held; and the
+// contract rows' small forms.
 #include <emscripten.h>
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "platform/timer.h"
 #include "platform/web/web.h"
 
+#include "tests/contract/fixtures.h"
 #include "tests/support/form1_probe.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -53,6 +55,10 @@ struct PassingForm {
 };
 
 std::unique_ptr<PassingForm> g_passing;
+
+// The contract rows' forms (tests/contract/fixtures.h), one fixture at a time.
+std::unique_ptr<test::Fixture> g_fixture;
+std::string g_acted;
 
 }  // namespace
 
@@ -105,6 +111,29 @@ EMSCRIPTEN_KEEPALIVE int sdv_test_passing_form(int made)
     else
         g_passing.reset();
     return platform::detail::liveHandlers();
+}
+
+// The contract's fixture made afresh (the one before destroyed), or none for "";
+// returns 0 for a name it does not know.
+EMSCRIPTEN_KEEPALIVE int sdv_test_fixture(const char* name)
+{
+    g_fixture.reset();
+    if (*name == '\0')
+        return 1;
+    g_fixture = test::makeFixture(name);
+    return g_fixture ? 1 : 0;
+}
+
+// A step of the fixture's, which may wait for a box's answer; what it read back.
+EMSCRIPTEN_KEEPALIVE const char* sdv_test_act(const char* step)
+{
+    g_acted = g_fixture ? g_fixture->act(step) : std::string("no fixture");
+    return g_acted.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE int sdv_test_count(const char* control)
+{
+    return g_fixture ? g_fixture->count(control) : 0;
 }
 
 }  // extern "C"

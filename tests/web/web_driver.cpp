@@ -206,6 +206,7 @@ void WebDriver::chooseItem(const std::string& form, const std::string& group, co
     act(Request("chooseItem").arg("form", form).arg("name", group).arg("item", item));
 }
 void WebDriver::key(Key key, int modifiers) { act(Request("key").arg("key", chord(key, modifiers))); }
+void WebDriver::press(const std::string& chord) { act(Request("key").arg("key", chord)); }
 void WebDriver::type(const std::string& text) { act(Request("type").arg("text", text)); }
 void WebDriver::keyInMenu(const std::string& menu, Key key, int modifiers)
 {
@@ -242,6 +243,18 @@ std::vector<std::string> WebDriver::foreignRequests()
     for (const Json& url : list.array())
         urls.push_back(url.string());
     return urls;
+}
+
+void WebDriver::leaveBoxesOpen() { act(Request("answerBoxes").arg("answer", "leave")); }
+void WebDriver::choosePhoto(int shift) { act(Request("choosePhoto").arg("shift", shift)); }
+void WebDriver::cancelCustomSet() { act(Request("cancelCustomSet")); }
+std::string WebDriver::customSetFiles() { return value(Request("customSetFiles")).string(); }
+void WebDriver::failWritingOnto(const std::string& name) { act(Request("failWritingOnto").arg("name", name)); }
+
+WebDriver::CustomSet WebDriver::customSet(const std::string& waitFor)
+{
+    const Json state = value(Request("customSet").arg("waitFor", waitFor));
+    return {state["status"].string(), state["refused"].boolean(), state["progress"].boolean()};
 }
 
 std::vector<int> WebDriver::handlersAroundAPassingWindow()

@@ -73,9 +73,27 @@ public:
     std::vector<PlayedSound> sounds();
     std::string pageText();  // what the page shows outside the game's windows, too
     std::vector<std::string> foreignRequests();  // to hosts other than 127.0.0.1, refused
+    // A key by its place on the keyboard, with modifiers: "Alt+KeyB" (Alt+И), "Escape".
+    void press(const std::string& chord);
+    // The player's own set, made in the page from a photo: its status line, whether that
+    // is a refusal, and whether the bar with Cancel is shown.
+    struct CustomSet {
+        std::string status;
+        bool refused = false;
+        bool progress = false;
+    };
+    void leaveBoxesOpen();        // until answerBoxes: the next actions answer none
+    void choosePhoto(int shift);  // a 300 × 200 PNG, its cells' colours turned by shift
+    CustomSet customSet(const std::string& waitFor = {});  // once the status matches waitFor
+    void cancelCustomSet();
+    std::string customSetFiles();  // what the page's file system holds of the set, hashed
+    void failWritingOnto(const std::string& name);  // putting a file of this name in place fails
     // A window with a button, a menu item on F1 and a timer made and destroyed
     // (tests/web/page_hooks.cpp): the program's handlers held before, with it and after.
     std::vector<int> handlersAroundAPassingWindow();
+    // An op beyond the game driver's (the contract probe's, tests/web/web_probe.cpp), the
+    // boxes it answered noted; its answer.
+    Json call(const Request& request) { return act(request); }
 
 private:
     Json value(const Request& request);  // a call's "value"

@@ -1,21 +1,30 @@
 // The window tests at 192 DPI. Wine takes the DPI from the prefix's LogPixels as a
-// program starts, so this program sets it, runs itself again with --at-192 for the
-// tests, and sets it back before it ends, whatever the tests gave; CTest runs it alone.
+// program starts, so this program sets it, runs itself again for the tests, and sets it
+// back before it ends, whatever the tests gave; CTest runs it alone. It runs itself twice:
+// at 96 DPI (--at-96) the windows' drawings are recorded in a folder, at 192 (--at-192)
+// every test runs, those drawings compared with the windows there (dpi_drawing_test.cpp).
+// The folder is SDV_DPI_DRAWINGS where that is set, and kept; else a temporary one.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "platform/application.h"
+#include "tests/win32/dpi_drawings.h"
 #include "tests/win32/driver.h"
+
+namespace test {
+UINT g_runDpi = 0;
+}
 
 namespace {
 
 constexpr wchar_t kDesktopKey[] = L"Control Panel\\Desktop";
 constexpr wchar_t kLogPixels[] = L"LogPixels";
-constexpr char kChildFlag[] = "--at-192";
+constexpr char kAt96[] = "--at-96";
+constexpr char kAt192[] = "--at-192";
 
-int runAt192()
+DWORD runChild(DWORD dpi, const std::wstring& arguments)
 {
     HKEY key = nullptr;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, kDesktopKey, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key,
@@ -25,11 +34,10 @@ int runAt192()
     DWORD size = sizeof previous;
     const bool hadValue =
         RegQueryValueExW(key, kLogPixels, nullptr, nullptr, reinterpret_cast<BYTE*>(&previous), &size) == ERROR_SUCCESS;
-    const DWORD dpi = 192;
     RegSetValueExW(key, kLogPixels, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi);
 
     std::wstring command = GetCommandLineW();
-    command += L" " + driver::widen(kChildFlag);
+    command += arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -52,6 +60,44 @@ int runAt192()
     else
         RegDeleteValueW(key, kLogPixels);
     RegCloseKey(key);
+    return status;
+}
+
+int runAt96And192()
+{
+    wchar_t given[MAX_PATH] = {};
+    std::wstring folder;
+    bool temporary = false;
+    if (GetEnvironmentVariableW(L"SDV_DPI_DRAWINGS", given, MAX_PATH) > 0) {
+        folder = given;
+    } else {
+        wchar_t temp[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, temp);
+        folder = std::wstring(temp) + L"sdv-dpi-drawings-" + std::to_wstring(GetCurrentProcessId());
+        temporary = true;
+        SetEnvironmentVariableW(L"SDV_DPI_DRAWINGS", folder.c_str());
+    }
+    CreateDirectoryW(folder.c_str(), nullptr);
+    // The run at 96 DPI only where this program has the drawings' suite.
+    bool drawings = false;
+    const testing::UnitTest& tests = *testing::UnitTest::GetInstance();
+    for (int i = 0; i < tests.total_test_suite_count(); ++i)
+        drawings = drawings || std::strcmp(tests.GetTestSuite(i)->name(), test::kDrawingsSuite) == 0;
+    const std::wstring only = L" --gtest_filter=" + driver::widen(test::kDrawingsSuite) + L".*";
+    DWORD status = drawings ? runChild(96, only + L" " + driver::widen(kAt96)) : 0;
+    if (status == 0)
+        status = runChild(192, L" " + driver::widen(kAt192));
+    if (temporary) {
+        WIN32_FIND_DATAW found{};
+        HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do
+                DeleteFileW((folder + L"\\" + found.cFileName).c_str());
+            while (FindNextFileW(search, &found));
+            FindClose(search);
+        }
+        RemoveDirectoryW(folder.c_str());
+    }
     return static_cast<int>(status);
 }
 
@@ -59,8 +105,12 @@ int runAt192()
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || std::strcmp(argv[argc - 1], kChildFlag) != 0)
-        return runAt192();
+    if (argc >= 2 && std::strcmp(argv[argc - 1], kAt96) == 0)
+        test::g_runDpi = 96;
+    else if (argc >= 2 && std::strcmp(argv[argc - 1], kAt192) == 0)
+        test::g_runDpi = 192;
+    else
+        return runAt96And192();
     --argc;
     testing::InitGoogleTest(&argc, argv);
     platform::Application application(argc, argv);

@@ -270,6 +270,37 @@ std::uint32_t pixel(HWND window, int x, int y)
     return (static_cast<std::uint32_t>(GetRValue(color)) << 16) | (GetGValue(color) << 8) | GetBValue(color);
 }
 
+std::vector<std::uint32_t> capture(HWND top)
+{
+    driver::pump();
+    RedrawWindow(top, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    RECT client;
+    GetClientRect(top, &client);
+    HDC screen = GetDCEx(top, nullptr, DCX_CACHE);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = client.right;
+    info.bmiHeader.biHeight = -client.bottom;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ previous = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, client.right, client.bottom, screen, 0, 0, SRCCOPY);
+    GdiFlush();
+    const auto* first = static_cast<const std::uint32_t*>(bits);
+    std::vector<std::uint32_t> pixels(first, first + static_cast<std::size_t>(client.right) * static_cast<std::size_t>(client.bottom));
+    for (std::uint32_t& p : pixels)
+        p &= 0xffffff;
+    SelectObject(memory, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(top, screen);
+    return pixels;
+}
+
 // --- Modal boxes -------------------------------------------------------------------------
 
 BoxAnswerer::BoxAnswerer(Answer answer, std::string buttonCaption)
@@ -302,9 +333,20 @@ void CALLBACK BoxAnswerer::poll(HWND, UINT, UINT_PTR, DWORD) noexcept
         }
 }
 
+namespace {
+std::function<void(HWND)> g_boxWatcher;
+}
+
+void watchBoxes(std::function<void(HWND box)> watcher)
+{
+    g_boxWatcher = std::move(watcher);
+}
+
 void BoxAnswerer::answer(HWND box)
 {
     m_answered.push_back(box);
+    if (g_boxWatcher)
+        g_boxWatcher(box);
     SeenBox seen;
     seen.title = textOf(box);
     seen.text = textOf(GetDlgItem(box, kMessageTextId));

@@ -58,6 +58,9 @@ bool menuItemChecked(HWND top, std::string_view caption);
 
 // What the screen shows at a point of the window's client area, as 0xRRGGBB.
 std::uint32_t pixel(HWND window, int x, int y);
+// The client area of a top-level window as the screen shows it, 0xRRGGBB by rows, in one
+// read, after what is due to be painted is painted.
+std::vector<std::uint32_t> capture(HWND top);
 
 // A modal box as it was seen: caption, message, its icon and its buttons' captions.
 struct SeenBox {
@@ -89,6 +92,9 @@ private:
     std::vector<HWND> m_answered;
     std::vector<SeenBox> m_seen;
 };
+
+// Called with each modal box a BoxAnswerer finds, before it answers it; none when empty.
+void watchBoxes(std::function<void(HWND box)> watcher);
 
 // Runs an action and answers the boxes it opens; returns what they showed.
 std::vector<SeenBox> answering(BoxAnswerer::Answer answer, const std::function<void()>& action,

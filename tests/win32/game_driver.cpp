@@ -605,37 +605,7 @@ private:
         return window;
     }
 
-    // The client area as the screen shows it, 0xRRGGBB by rows, in one read.
-    static std::vector<std::uint32_t> capture(HWND top)
-    {
-        driver::pump();
-        RedrawWindow(top, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-        RECT client;
-        GetClientRect(top, &client);
-        HDC screen = GetDCEx(top, nullptr, DCX_CACHE);
-        HDC memory = CreateCompatibleDC(screen);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = client.right;
-        info.bmiHeader.biHeight = -client.bottom;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        const HGDIOBJ previous = SelectObject(memory, bitmap);
-        BitBlt(memory, 0, 0, client.right, client.bottom, screen, 0, 0, SRCCOPY);
-        GdiFlush();
-        const auto* first = static_cast<const std::uint32_t*>(bits);
-        std::vector<std::uint32_t> pixels(first, first + static_cast<std::size_t>(client.right) * static_cast<std::size_t>(client.bottom));
-        for (std::uint32_t& p : pixels)
-            p &= 0xffffff;
-        SelectObject(memory, previous);
-        DeleteObject(bitmap);
-        DeleteDC(memory);
-        ReleaseDC(top, screen);
-        return pixels;
-    }
+    static std::vector<std::uint32_t> capture(HWND top) { return driver::capture(top); }
 
     void makeForm1()
     {

@@ -1,9 +1,10 @@
 // The page's side of the game: the windows, controls, menus, boxes, timers and sounds
 // the WebAssembly program asks for (platform/web/*.cpp call SDV.*, through EM_JS), and
 // the events that go back into it through sdv_fire. Everything is drawn here; nothing is
-// loaded from another host. This module, loaded before the program's script
-// (sdvigayki.js, deferred after it), makes SDV and the program's Module.
+// loaded from another host. This module makes SDV and the program's Module, then loads
+// the program (page/loading.js): its script, sdvigayki.js, comes last.
 import { SDV } from './page/state.js';
+import './page/screen.js';
 import './page/windows.js';
 import './page/controls.js';
 import './page/control_state.js';
@@ -14,6 +15,7 @@ import './page/sound.js';
 import './page/application.js';
 import { SET_NAMES } from './page/custom_set.js';
 import { storedFiles } from './page/storage.js';
+import { loadGame } from './page/loading.js';
 
 globalThis.SDV = SDV;
 
@@ -54,3 +56,9 @@ globalThis.Module = {
     },
   ],
 };
+
+// The site kept for play without the network (sw.js), asked for once the page has loaded.
+if ('serviceWorker' in navigator)
+  addEventListener('load', () => navigator.serviceWorker.register('sw.js').catch(() => {}));
+
+loadGame(globalThis.Module);

@@ -1,6 +1,6 @@
 // The application: the page's title and icon, the game's start, its failure to start,
 // and its end when the main window closes.
-import { SDV, newNode, page, statusLine } from './state.js';
+import { SDV, changed, newNode, page, statusLine } from './state.js';
 import { stopTimers } from './timers.js';
 import { closeSounds } from './sound.js';
 
@@ -30,6 +30,7 @@ SDV.setIcon = function (rgba, width, height) {
 SDV.started = function () {
   page.running = true;
   document.body.dataset.state = 'running';
+  changed();
 };
 
 // A line under the game, with a button that does `onAction`.

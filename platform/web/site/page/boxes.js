@@ -1,10 +1,11 @@
 // The modal boxes: the confirmation (Yes 6, No 7, closed 2) and the error report (OK 1).
 // While one is up no event enters the program; the handler that asked waits for the answer.
-import { SDV, newNode, page } from './state.js';
+import { SDV, changed, newNode, page } from './state.js';
 import { isLetter, plain, setMnemonicText } from './text.js';
 import { boxIcon } from './pictures.js';
 import { activate, captionBar, centre } from './windows.js';
 import { closeMenu } from './menus.js';
+import { missingOwnPiece, pointAtCustomSet } from './custom_set.js';
 
 const KINDS = {
   confirm: {
@@ -95,6 +96,8 @@ SDV.messageBox = function (kindName, caption, text) {
       if (previousFocus && previousFocus.focus && previousFocus.offsetParent !== null)
         previousFocus.focus({ preventScroll: true });
       resolve(answer);
+      if (missingOwnPiece(text)) pointAtCustomSet();
+      changed();
     };
     captionBar(win, caption, [['close', 'Закрыть', () => finish(kind.closed)]]);
     boxBody(win, kind, text);

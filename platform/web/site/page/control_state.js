@@ -62,12 +62,27 @@ SDV.setCaption = function (element, text) {
   }
 };
 
+// The control a press of the mouse began on: a click is a press and a release on it. The
+// press is taken away, and clicks nothing, when the focus goes to another window (a box
+// opened meanwhile) or leaves the page, or the system cancels the pointer. A click by the
+// keyboard (detail 0) has no press.
+let pressed = null;
+window.addEventListener('blur', () => { pressed = null; });
+document.addEventListener('pointercancel', () => { pressed = null; }, true);
+document.addEventListener('focusin', (e) => {
+  if (pressed && !pressed.node.closest('[data-form]')?.contains(e.target)) pressed = null;
+}, true);
+
 SDV.onClick = function (element, handler) {
   const rec = record(element);
   const first = rec.handler === undefined;
   rec.handler = handler;
   if (!first || rec.kind === 'radiogroup') return;
-  rec.node.addEventListener('click', () => {
+  rec.node.addEventListener('pointerdown', () => { pressed = rec; });
+  rec.node.addEventListener('click', (e) => {
+    const wasPressed = pressed === rec;
+    pressed = null;
+    if (e.detail !== 0 && !wasPressed) return;
     if (rec.disabled) return;
     if (rec.kind !== 'image') rec.node.focus({ preventScroll: true });
     fire(rec.handler);

@@ -68,6 +68,20 @@ function radioItem(rec, node, text, i, top, height, width) {
     paintRadios(rec);
     fire(rec.handler);
   });
+  // The arrows step through the group and round from either end, as on the desktop;
+  // WebKit's own radio buttons stop at the ends.
+  input.addEventListener('keydown', (e) => {
+    const step = { ArrowDown: 1, ArrowRight: 1, ArrowUp: -1, ArrowLeft: -1 }[e.key];
+    if (!step || e.altKey || e.ctrlKey || e.metaKey) return;
+    e.preventDefault();
+    const n = rec.inputs.length;
+    const next = rec.inputs[(i + step + n) % n];
+    next.focus({ preventScroll: true });
+    if (!next.checked) {
+      next.checked = true;
+      next.dispatchEvent(new Event('change'));
+    }
+  });
   input.addEventListener('focus', () => item.classList.add('focused'));
   input.addEventListener('blur', () => item.classList.remove('focused'));
   rec.inputs.push(input);

@@ -2,13 +2,13 @@
 // it; the program (platform/web/custom_set.cpp) makes the set from its centred square.
 // The set's files live in the page's file system, where the game reads them by name,
 // and in this browser's store, from where they are put back at each start.
-import { page } from './state.js';
+import { hold, idle, page, ready, release, whenChanged } from './state.js';
 import { storeFiles } from './storage.js';
 
 export const SET_NAMES = [];
 for (let k = 1; k <= 15; ++k) SET_NAMES.push('custom' + k + '.bmp');
 SET_NAMES.push('customall.bmp');
-const DECODE_LIMIT = 1 << 30; // bytes a decoded picture may take
+const DECODE_LIMIT = 1 << 30; // bytes a decoded picture may take (the set maker's limit, which it checks)
 const WORKING_SIDE = 4096; // the square is handed over at most this large
 
 function jpegSize(bytes, v) {
@@ -48,14 +48,26 @@ function cutShort(format, bytes) {
   return false;
 }
 
+// The set maker's reasons for refusing a picture, word for word as the desktop's
+// (setmaker/picture.cpp); what the browser reads stands for what the command reads.
+const refusals = {
+  tooLarge: (name, width, height) =>
+    'рисунок «' + name + '» размером ' + width + ' × ' + height + ' пикселей слишком велик: на его чтение нужно ' +
+    Math.ceil((width * height * 4) / 1048576) + ' МиБ памяти, а эта команда берёт не больше ' +
+    (DECODE_LIMIT >> 20) + ' МиБ',
+  incomplete: (name) => 'рисунок «' + name + '» обрезан: файл кончается раньше рисунка',
+  damaged: (name, reason) => 'рисунок «' + name + '» повреждён: его данные не читаются (' + reason + ')',
+  notAPicture: (name) => '«' + name + '» — не рисунок в формате, который читает браузер (JPEG, PNG, GIF, BMP, WebP …)',
+  tooSmall: (name, width, height) =>
+    'рисунок «' + name + '» размером ' + width + ' × ' + height + ' пикселей; нужно не меньше 16 × 16',
+};
+
 // Why the header alone refuses the picture, or "".
 function headerRefusal(name, header, bytes) {
   if (!header) return '';
   if (header.width && header.height && header.width * header.height * 4 > DECODE_LIMIT)
-    return 'рисунок «' + name + '» размером ' + header.width + ' × ' + header.height + ' пикселей слишком велик: ' +
-      'на его чтение нужно ' + Math.ceil((header.width * header.height * 4) / 1048576) +
-      ' МиБ памяти, а эта команда берёт не больше ' + (DECODE_LIMIT >> 20) + ' МиБ';
-  if (cutShort(header.format, bytes)) return 'рисунок «' + name + '» обрезан: файл кончается раньше рисунка';
+    return refusals.tooLarge(name, header.width, header.height);
+  if (cutShort(header.format, bytes)) return refusals.incomplete(name);
   return '';
 }
 
@@ -64,8 +76,8 @@ async function decode(name, bytes, header) {
   try {
     return { picture: await createImageBitmap(new Blob([bytes]), { imageOrientation: 'from-image' }) };
   } catch (e) {
-    if (!header) return { refusal: '«' + name + '» — не рисунок в формате, который читает браузер (JPEG, PNG, GIF, BMP, WebP …)' };
-    return { refusal: 'рисунок «' + name + '» повреждён: его данные не читаются (' + (e && e.message ? e.message : e) + ')' };
+    if (!header) return { refusal: refusals.notAPicture(name) };
+    return { refusal: refusals.damaged(name, e && e.message ? e.message : e) };
   }
 }
 
@@ -81,9 +93,95 @@ function centredSquare(picture) {
   return g;
 }
 
-// Hands the square to the program a band of rows at a time; the program writes the set.
-// Returns the program's result, 0 when every file is written.
-function handOver(g) {
+// A set being made: how far it is, shown on a bar beside the button once it has taken
+// longer than PATIENCE, and its Cancel. report(fraction) moves the bar.
+const PATIENCE = 500; // milliseconds
+const CANCELLED = 'отменено; набор прежний';
+
+class Work {
+  constructor(progress, cancel) {
+    this.cancelled = false;
+    this.progress = progress;
+    this.cancelButton = cancel;
+    this.stopped = new Promise((resolve) => {
+      this.stop = resolve;
+    });
+    this.onCancel = () => {
+      this.cancelled = true;
+      this.stop();
+      // A box still up gets its keys back.
+      const box = [...document.querySelectorAll('.modal-overlay .push.default')].at(-1);
+      if (box) box.focus({ preventScroll: true });
+    };
+    cancel.addEventListener('click', this.onCancel);
+    this.timer = setTimeout(() => {
+      progress.hidden = false;
+      cancel.hidden = false;
+    }, PATIENCE);
+  }
+
+  report(fraction) {
+    this.progress.value = fraction;
+  }
+
+  end() {
+    clearTimeout(this.timer);
+    this.cancelButton.removeEventListener('click', this.onCancel);
+    this.progress.hidden = true;
+    this.cancelButton.hidden = true;
+    this.progress.value = 0;
+    this.stop();
+  }
+}
+
+// A task's turn for the page: the bar is drawn, Cancel is taken. A message, not a timer,
+// which a stopped clock would hold.
+function nextTurn() {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve();
+    channel.port2.postMessage(0);
+  });
+}
+
+// The file's bytes, read a part at a time; null when cancelled.
+async function readBytes(file, work) {
+  const bytes = new Uint8Array(file.size);
+  const reader = file.stream().getReader();
+  for (let at = 0; ; ) {
+    const { done, value } = await reader.read();
+    if (work.cancelled) {
+      reader.cancel().catch(() => {});
+      return null;
+    }
+    if (done) return at === bytes.length ? bytes : bytes.subarray(0, at);
+    bytes.set(value.subarray(0, bytes.length - at), at);
+    at += value.length;
+    work.report(0.2 * Math.min(1, at / Math.max(1, bytes.length)));
+  }
+}
+
+// Waits until the program has started.
+async function started(work) {
+  while (!ready() && !work.cancelled) await Promise.race([whenChanged(), work.stopped]);
+  return !work.cancelled;
+}
+
+// Waits until the program takes input: no box up, no handler running. Says so while a
+// box holds it. Returns false when cancelled meanwhile.
+async function gate(work, status) {
+  while (!idle() && !work.cancelled) {
+    if (page.modal > 0) status.textContent = 'Свой рисунок будет сделан, когда вы ответите на вопрос игры.';
+    await Promise.race([whenChanged(), work.stopped]);
+  }
+  status.textContent = '';
+  return !work.cancelled;
+}
+
+// Hands the square to the program a band of rows at a time, the page taking its turn
+// between two; the program then writes the set, all of it or nothing. Returns the
+// program's result (0 when the set is written) or null when cancelled.
+async function handOver(g, work) {
   const working = g.canvas.width;
   const band = Math.max(1, Math.floor((1 << 20) / (4 * working)));
   const at = Module._malloc(4 * working * band);
@@ -93,6 +191,12 @@ function handOver(g) {
       const rows = Math.min(band, working - y);
       Module.HEAPU8.set(g.getImageData(0, y, working, rows).data, at);
       Module._sdv_custom_rows(at, y, rows);
+      work.report(0.4 + (0.55 * (y + rows)) / working);
+      await nextTurn();
+      if (work.cancelled) {
+        Module._sdv_custom_cancel();
+        return null;
+      }
     }
     return Module._sdv_custom_finish();
   } finally {
@@ -100,20 +204,8 @@ function handOver(g) {
   }
 }
 
-// Makes the set from the chosen file; returns "" or the refusal.
-export async function makeCustomSet(file) {
-  const name = file.name;
-  const bytes = new Uint8Array(await file.arrayBuffer());
-  const header = headerSize(bytes);
-  const early = headerRefusal(name, header, bytes);
-  if (early) return early;
-  const { picture, refusal } = await decode(name, bytes, header);
-  if (refusal) return refusal;
-  if (picture.width < 16 || picture.height < 16)
-    return 'рисунок «' + name + '» размером ' + picture.width + ' × ' + picture.height + ' пикселей; нужно не меньше 16 × 16';
-  const square = centredSquare(picture);
-  picture.close();
-  if (handOver(square) !== 0) return 'не удаётся записать набор; ничего не записано';
+// The set's files as the program wrote them, into this browser's store.
+async function keep() {
   const files = {};
   for (const n of SET_NAMES) files[n] = Module.FS.readFile('/' + n);
   try {
@@ -124,15 +216,78 @@ export async function makeCustomSet(file) {
   return '';
 }
 
+// The decoded picture's set, made in the program once it takes input; "" or the refusal.
+async function writeSet(picture, work, status) {
+  const square = centredSquare(picture);
+  picture.close();
+  work.report(0.4);
+  if (!(await gate(work, status))) return CANCELLED;
+  hold();
+  let result;
+  try {
+    result = await handOver(square, work);
+  } finally {
+    release();
+  }
+  if (result === null) return CANCELLED;
+  if (result !== 0) return Module.ccall('sdv_custom_text', 'string', [], []);
+  return keep();
+}
+
+// Makes the set from the chosen file; returns "" or the refusal.
+export async function makeCustomSet(file, work, status) {
+  const name = file.name;
+  if (!(await started(work))) return CANCELLED;
+  const bytes = await readBytes(file, work);
+  if (!bytes) return CANCELLED;
+  const header = headerSize(bytes);
+  const early = headerRefusal(name, header, bytes);
+  if (early) return early;
+  const { picture, refusal } = await decode(name, bytes, header);
+  if (refusal) return refusal;
+  if (work.cancelled) {
+    picture.close();
+    return CANCELLED;
+  }
+  if (picture.width < 16 || picture.height < 16)
+    return refusals.tooSmall(name, picture.width, picture.height);
+  return writeSet(picture, work, status);
+}
+
 const customButton = document.getElementById('custom-set');
 const customFile = document.getElementById('custom-file');
 const customStatus = document.getElementById('custom-status');
+const customProgress = document.getElementById('custom-progress');
+const customCancel = document.getElementById('custom-cancel');
+
+// Whether a report of the game's is that of a piece of the player's set it cannot open,
+// as when "Пользователя" is chosen before any set was made.
+export function missingOwnPiece(text) {
+  return /\bcustom(\d+|all)\.bmp\b/i.test(text);
+}
+
+// Points at the button that makes the set: marked, and the line beside it says so.
+export function pointAtCustomSet() {
+  customButton.dataset.attention = '';
+  delete customStatus.dataset.refused;
+  customStatus.textContent = 'Своего рисунка ещё нет: его делает кнопка «Свой рисунок…».';
+}
 
 customButton.addEventListener('click', () => {
+  delete customButton.dataset.attention;
   if (page.modal > 0) return;
   customFile.value = '';
   customFile.click();
 });
+
+function say(refusal) {
+  if (refusal) {
+    customStatus.dataset.refused = '';
+    customStatus.textContent = refusal.charAt(0).toUpperCase() + refusal.slice(1) + '.';
+  } else {
+    customStatus.textContent = 'Свой рисунок готов: выберите «Пользователя».';
+  }
+}
 
 customFile.addEventListener('change', async () => {
   const file = customFile.files && customFile.files[0];
@@ -140,15 +295,11 @@ customFile.addEventListener('change', async () => {
   customStatus.textContent = '';
   delete customStatus.dataset.refused;
   customButton.disabled = true;
+  const work = new Work(customProgress, customCancel);
   try {
-    const refusal = await makeCustomSet(file);
-    if (refusal) {
-      customStatus.dataset.refused = '';
-      customStatus.textContent = refusal.charAt(0).toUpperCase() + refusal.slice(1) + '.';
-    } else {
-      customStatus.textContent = 'Свой рисунок готов: выберите «Пользователя».';
-    }
+    say(await makeCustomSet(file, work, customStatus));
   } finally {
+    work.end();
     customButton.disabled = false;
   }
 });

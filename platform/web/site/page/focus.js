@@ -2,6 +2,29 @@
 // default button, and the frame that marks the default button.
 import { page } from './state.js';
 
+// WebKitGTK names Shift+Tab "Unidentified" (GTK's ISO_Left_Tab): each key the page reads
+// by name is given its name from its place on the keyboard before any handler sees it.
+const NAMED_BY_CODE = new Set(['Tab', 'Enter', 'Escape']);
+window.addEventListener(
+  'keydown',
+  (e) => {
+    if (e.key === 'Unidentified' && NAMED_BY_CODE.has(e.code)) Object.defineProperty(e, 'key', { value: e.code });
+  },
+  true,
+);
+
+// Enter with Ctrl, Alt or Meta presses no push button: Firefox and WebKit would click the
+// focused one.
+window.addEventListener(
+  'keydown',
+  (e) => {
+    if (e.key !== 'Enter' || !(e.ctrlKey || e.altKey || e.metaKey)) return;
+    const t = e.target;
+    if (t && t.tagName === 'BUTTON' && t.closest('[data-form]')) e.preventDefault();
+  },
+  true,
+);
+
 // Whether a control takes input: it and every panel it lies on shown and enabled.
 export function usable(rec) {
   for (let r = rec; r && r.kind !== 'form'; r = r.parent) if (r.node.hidden || r.disabled) return false;

@@ -2,6 +2,7 @@
 // keys of the bar and of an open menu.
 import { SDV, fire, newNode, page } from './state.js';
 import { isLetter, plain, setMnemonicText } from './text.js';
+import { scale } from './screen.js';
 
 const KEYS = { 1: 'F1', 2: 'F2', 3: 'F3', 10: 'F10' };
 let openMenu = null; // the submenu shown
@@ -105,8 +106,8 @@ function showMenu(sub, byKeyboard) {
   const win = sub.form.win;
   const at = sub.node.getBoundingClientRect();
   const origin = win.getBoundingClientRect();
-  sub.list.style.left = Math.round(at.left - origin.left) + 'px';
-  sub.list.style.top = Math.round(at.bottom - origin.top) + 'px';
+  sub.list.style.left = Math.round((at.left - origin.left) / scale()) + 'px';
+  sub.list.style.top = Math.round((at.bottom - origin.top) / scale()) + 'px';
   sub.list.hidden = false;
   sub.previousFocus = document.activeElement;
   highlight(byKeyboard ? sub.items[0] : null);

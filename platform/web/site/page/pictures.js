@@ -42,7 +42,15 @@ function inside(x, y) {
   return dx * dx + dy * dy < 22;
 }
 
+// Each of the four pictures is drawn once: every radio button of a state shows the same.
+const radioPictures = new Map();
 export function radioPicture(checked, disabled) {
+  const key = (checked ? 1 : 0) + (disabled ? 2 : 0);
+  if (!radioPictures.has(key)) radioPictures.set(key, drawRadio(checked, disabled));
+  return radioPictures.get(key);
+}
+
+function drawRadio(checked, disabled) {
   const rows = RADIO_ROWS.map((r) => r.split(''));
   for (let y = 1; y < 11; ++y)
     for (let x = 1; x < 11; ++x) if (rows[y][x] === '.') rows[y][x] = inside(x, y) ? 'i' : '.';

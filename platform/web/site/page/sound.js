@@ -73,28 +73,38 @@ SDV.soundPlay = function (element) {
   const s = sounds.get(element);
   if (!s || SDV.soundPlaying(element)) return;
   const context = audioContext();
+  // A source left from a context that never ran (no output, or no gesture yet) would
+  // play late, together with every one after it: only the newest may.
+  stop(s);
   if (context) start(context, s);
   s.endsAt = performance.now() + (s.frames / s.rate) * 1000;
   logEntry('play', s, !!(context && s.source));
 };
 
+// A sound plays for its length on the page's clock; where the graph runs, until the graph
+// has played it to the end. A context that does not run (Firefox without an audio
+// output stays suspended) ends no source, so it counts as no graph.
 SDV.soundPlaying = function (element) {
   const s = sounds.get(element);
   if (!s) return false;
-  if (s.source) return true;
-  return !audio && performance.now() < s.endsAt;
+  if (s.source && audio && audio.state === 'running') return true;
+  return performance.now() < s.endsAt;
 };
+
+function stop(s) {
+  if (!s.source) return;
+  try {
+    s.source.stop();
+  } catch (e) {
+    // it had ended, or never started
+  }
+  s.source = null;
+}
 
 SDV.soundClose = function (element) {
   const s = sounds.get(element);
   if (!s) return;
-  if (s.source) {
-    try {
-      s.source.stop();
-    } catch (e) {
-      // it had ended
-    }
-  }
+  stop(s);
   sounds.delete(element);
   logEntry('close', s);
 };

@@ -28,7 +28,46 @@ export const page = {
 // Whether an event may enter the program now: it runs, no handler runs or waits on a
 // box, and no box is up. Events that come otherwise are dropped.
 export function mayEnter() {
-  return page.running && !page.busy && page.modal === 0;
+  return page.running && idle();
+}
+
+// The program has started: its calls can be made (the set maker's, say).
+export function ready() {
+  return typeof Module !== 'undefined' && !!Module.calledRun;
+}
+
+// No handler runs or waits on a box, and no box is up.
+export function idle() {
+  return !page.busy && page.modal === 0;
+}
+
+// Those waiting for a change of busy or modal (whenChanged).
+const waiters = new Set();
+
+export function changed() {
+  for (const wake of [...waiters]) wake();
+}
+
+// A promise settled at the next change of busy or of the boxes up.
+export function whenChanged() {
+  return new Promise((resolve) => {
+    const wake = () => {
+      waiters.delete(wake);
+      resolve();
+    };
+    waiters.add(wake);
+  });
+}
+
+// Marks the program entered (hold) and left (release) by work that is not an event's
+// handler: no event enters meanwhile.
+export function hold() {
+  page.busy = true;
+}
+
+export function release() {
+  page.busy = false;
+  changed();
 }
 
 // Runs the program's handler `handler` (a number from platform/web); its promise settles
@@ -40,17 +79,17 @@ export function fire(handler) {
 
 // Runs `call`, which enters the program, as an event: nothing else enters until it is done.
 export function enter(call) {
-  page.busy = true;
+  hold();
   let result;
   try {
     result = call();
   } catch (e) {
-    page.busy = false;
+    release();
     throw e;
   }
-  return Promise.resolve(result).finally(() => {
-    page.busy = false;
-  }).then(() => true);
+  return Promise.resolve(result)
+    .finally(release)
+    .then(() => true);
 }
 
 export function newNode(tag, className, parent) {

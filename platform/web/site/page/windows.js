@@ -3,8 +3,10 @@
 import { SDV, cssColor, desktop, fire, newNode, page } from './state.js';
 import { focusFirst, formKey, markDefault, restoreFocus } from './focus.js';
 import { forgetMenus } from './menus.js';
+import { mainWindowShown, place, scale } from './screen.js';
 
-// A window moves by its caption bar, within the page.
+// A window moves by its caption bar, within the page: the pointer's way on the screen
+// over the page's factor, in the page's pixels.
 function makeMovable(win, bar) {
   bar.addEventListener('pointerdown', (e) => {
     if (e.button !== 0) return;
@@ -14,8 +16,10 @@ function makeMovable(win, bar) {
     const top = win.offsetTop;
     bar.setPointerCapture(e.pointerId);
     const move = (m) => {
-      win.style.left = Math.round(left + m.clientX - startX) + 'px';
-      win.style.top = Math.max(0, Math.round(top + m.clientY - startY)) + 'px';
+      win.dataset.moved = '';
+      win.style.left = Math.round(left + (m.clientX - startX) / scale()) + 'px';
+      win.style.top = Math.round(top + (m.clientY - startY) / scale()) + 'px';
+      place(win);
     };
     const up = () => {
       bar.removeEventListener('pointermove', move);
@@ -52,11 +56,8 @@ export function captionBar(win, text, buttons) {
 }
 
 export function centre(win) {
-  const width = win.offsetWidth;
-  const height = win.offsetHeight;
-  const area = desktop.getBoundingClientRect();
-  win.style.left = Math.max(0, Math.floor((area.width - width) / 2)) + 'px';
-  win.style.top = Math.max(0, Math.floor((area.height - height) / 2)) + 'px';
+  delete win.dataset.moved;
+  place(win);
 }
 
 export function activate(form) {
@@ -135,6 +136,7 @@ SDV.showForm = function (element) {
     win.hidden = false;
     if (!form.placed) {
       form.placed = true;
+      if (!form.dialog) mainWindowShown(win);
       centre(win);
     }
   }

@@ -4,8 +4,8 @@
 // navigation to the frame that first draws the main window (empty cache: every response
 // is no-store, each load a fresh browser context), and a click to the frame that shows
 // both cells changed. Run by hand, never as a test:
-//   node bench/web_load.mjs [-n ROUNDS] [-c CLICKS] [-e chromium,firefox,webkit] [SITE]
-// Rounds interleave the three pages. Pin the browser to cores with taskset, as
+//   node bench/web_load.mjs [-n ROUNDS] [-c CLICKS] [-e chromium,firefox,webkit] [SITE [BEFORE]]
+// Rounds interleave the pages; BEFORE, another build's site, is measured beside as "before". Pin the browser to cores with taskset, as
 // bench/README.md says. What each figure means is in bench/README.md.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -15,7 +15,8 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
-import { findChromium, kChromiumArgs, siteDir } from '../tests/web/harness.mjs';
+import { findChromium, kChromiumArgs } from '../tests/web/engines.mjs';
+import { siteDir } from '../tests/web/harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 // The browsers' drivers, as the browser tests install them (npm ci in tests/web/).
@@ -33,6 +34,7 @@ const rounds = Number(option('-n', 15));
 const clicks = Number(option('-c', 40));
 const engines = option('-e', 'chromium').split(',');
 const site = path.resolve(args[0] || siteDir());
+const before = args[1] ? path.resolve(args[1]) : null;
 
 // The WebAssembly floor, built with the emscripten on PATH as the game is (-Os, -flto).
 const floors = fs.mkdtempSync(path.join(os.tmpdir(), 'sdv-floors-'));
@@ -55,8 +57,8 @@ const server = http.createServer((request, response) => {
     try {
         if (name === '__probe.js')
             data = probe;
-        else if (root === 'game' || root === 'floor')
-            data = fs.readFileSync(path.join(root === 'game' ? site : floors, path.normalize('/' + name)));
+        else if (root === 'game' || root === 'floor' || (root === 'before' && before))
+            data = fs.readFileSync(path.join({ game: site, floor: floors, before }[root], path.normalize('/' + name)));
         if (data && name.endsWith('.html'))
             data = Buffer.from(data.toString().replace('<head>', '<head>\n<script src="__probe.js"></script>'));
     } catch {
@@ -71,6 +73,8 @@ const server = http.createServer((request, response) => {
 await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
 const base = `http://127.0.0.1:${server.address().port}`;
 const pages = { game: `${base}/game/`, wasm: `${base}/floor/wasm.html`, bare: `${base}/floor/bare.html` };
+if (before)
+    pages.before = `${base}/before/`;
 
 // Each engine as: open(url) → { evaluate(function-source, ...args), close() }.
 async function chromium()
@@ -107,35 +111,64 @@ async function firefox()
     };
 }
 
+// WebKitGTK's MiniBrowser through WebKitWebDriver, on an X display of its own (Xvfb).
 async function webkit()
 {
     const { Builder } = require('selenium-webdriver');
-    const capabilities = { browserName: 'MiniBrowser', 'webkitgtk:browserOptions': { binary: '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser', args: ['--automation', '--headless'] } };
+    const { spawn } = await import('node:child_process');
+    const net = await import('node:net');
+    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+                       { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+    const display = await new Promise((resolve) => {
+        let text = '';
+        xvfb.stdio[3].on('data', (d) => {
+            text += d;
+            if (text.includes('\n'))
+                resolve(`:${text.trim()}`);
+        });
+    });
+    const port = await new Promise((resolve) => {
+        const s = net.createServer();
+        s.listen(0, '127.0.0.1', () => {
+            const p = s.address().port;
+            s.close(() => resolve(p));
+        });
+    });
+    const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'],
+                         { stdio: 'ignore', env: { ...process.env, DISPLAY: display, GDK_BACKEND: 'x11' } });
+    const server = `http://127.0.0.1:${port}`;
+    for (let i = 0; i < 100; ++i) {
+        try {
+            if ((await fetch(`${server}/status`)).ok)
+                break;
+        } catch {
+            // not up yet
+        }
+        await new Promise((r) => setTimeout(r, 50));
+    }
+    const binary = ['webkit2gtk-4.1', 'webkit2gtk-4.0', 'webkitgtk-6.0'].map((api) => `/usr/lib/x86_64-linux-gnu/${api}/MiniBrowser`)
+        .find((candidate) => fs.existsSync(candidate));
+    const capabilities = { browserName: 'MiniBrowser', 'webkitgtk:browserOptions': { binary, args: ['--automation'] } };
+    const session = await new Builder().usingServer(server).withCapabilities(capabilities).build();
+    await session.manage().window().setRect({ width: 800, height: 600 });
     return {
-        name: 'WebKitGTK',
+        name: `WebKitGTK ${(await session.getCapabilities()).get('browserVersion')}`,
+        // One session for all loads: every response is no-store, and a blank page between.
         open: async (url) => {
-            const driver = await new Builder().usingServer(await webkitDriver()).withCapabilities(capabilities).build();
-            await driver.get(url);
+            await session.get('about:blank');
+            await session.get(url);
             return {
-                evaluate: (source, ...a) => driver.executeAsyncScript(`const done = arguments[arguments.length - 1]; Promise.resolve((${source})(...${JSON.stringify(a)})).then(done);`),
-                close: () => driver.quit(),
+                evaluate: (source, ...a) => session.executeAsyncScript(
+                    `const done = arguments[arguments.length - 1]; Promise.resolve((${source})(...${JSON.stringify(a)})).then(done);`),
+                close: async () => {},
             };
         },
-        close: async () => webkitProcess?.kill(),
+        close: async () => {
+            await session.quit();
+            driver.kill();
+            xvfb.kill();
+        },
     };
-}
-let webkitProcess = null;
-async function webkitDriver()
-{
-    if (!webkitProcess) {
-        const { spawn } = await import('node:child_process');
-        webkitProcess = spawn('WebKitWebDriver', ['--port=0'], { stdio: ['ignore', 'pipe', 'inherit'] });
-        webkitProcess.port = await new Promise((resolve) => webkitProcess.stdout.on('data', (d) => {
-            const m = /port (\d+)/.exec(String(d));
-            if (m) resolve(m[1]);
-        }));
-    }
-    return `http://127.0.0.1:${webkitProcess.port}`;
 }
 
 const waitDrawn = async (tab) => {
@@ -166,18 +199,17 @@ for (const engine of engines) {
         console.error(`${engine}: not run (${e.message.split('\n')[0]})`);
         continue;
     }
-    const drawn = { game: [], wasm: [], bare: [] };
-    const clicked = { game: [], wasm: [], bare: [] };
-    const changed = { game: [], wasm: [], bare: [] };
-    let fetched = null;
+    const drawn = { game: [], wasm: [], bare: [], before: [] };
+    const clicked = { game: [], wasm: [], bare: [], before: [] };
+    const changed = { game: [], wasm: [], bare: [], before: [] };
+    const fetched = {};
     for (let round = 0; round <= rounds; ++round)
         for (const kind of Object.keys(pages)) {
             const tab = await browser.open(pages[kind]);
             const b = await waitDrawn(tab);
             if (round > 0)  // the first warms the browser itself
                 drawn[kind].push(b.drawn);
-            if (kind === 'game' && !fetched)
-                fetched = b;
+            fetched[kind] ??= b;
             await tab.close();
         }
     for (const kind of Object.keys(pages))
@@ -206,14 +238,17 @@ for (const name of fs.readdirSync(site, { recursive: true })) {
     packed += zlib.gzipSync(data, { level: 9 }).length;
 }
 console.log(`${rounds} interleaved rounds of page loads, ${clicks} clicks a page; the site ${raw} bytes, ${packed} gzip -9\n`);
-console.log('| engine | navigation → main window drawn, ms: game | WebAssembly floor | bare page | game / WebAssembly | click → frame with both cells, ms: game | bare page | game / bare | click → both cells changed, ms: game | bare page | requests, bytes before the first frame |');
-console.log('|---|---|---|---|---|---|---|---|---|---|---|');
+const rows = before ? ['game', 'before'] : ['game'];
+console.log('| engine | page | navigation → main window drawn, ms | / WebAssembly floor | click → frame with both cells, ms | / bare page | click → both cells changed, ms | requests, bytes before the first frame |');
+console.log('|---|---|---|---|---|---|---|---|');
 for (const r of results) {
     const ratio = (a, b) => (median(a) / median(b)).toFixed(2);
-    console.log(`| ${r.name} | ${summary(r.drawn.game)} | ${summary(r.drawn.wasm)} | ${summary(r.drawn.bare)} | **${ratio(r.drawn.game, r.drawn.wasm)}** | ` +
-                `${summary(r.clicked.game)} | ${summary(r.clicked.bare)} | **${ratio(r.clicked.game, r.clicked.bare)}** | ` +
-                `${summary(r.changed.game)} | ${summary(r.changed.bare)} | ` +
-                `${r.fetched.requests}, ${r.fetched.bytes} |`);
+    for (const kind of [...rows, 'wasm', 'bare'])
+        console.log(`| ${r.name} | ${{ game: 'game', before: 'game before', wasm: 'WebAssembly floor', bare: 'bare page' }[kind]} | ` +
+                    `${summary(r.drawn[kind])} | ${kind === 'wasm' ? '' : `**${ratio(r.drawn[kind], r.drawn.wasm)}**`} | ` +
+                    `${summary(r.clicked[kind])} | ${kind === 'bare' ? '' : `**${ratio(r.clicked[kind], r.clicked.bare)}**`} | ` +
+                    `${summary(r.changed[kind])} | ${r.fetched[kind].requests}, ${r.fetched[kind].bytes} |`);
 }
 for (const r of results)
-    console.log(`\n${r.name}: fetched before the first frame: ${r.fetched.before.join(', ')}`);
+    for (const kind of rows)
+        console.log(`\n${r.name}, ${kind}: fetched before the first frame: ${r.fetched[kind].before.join(', ')}`);

@@ -425,7 +425,8 @@ TEST(Painting, LeavesNoCacheTimerOrThreadBehind)
 
 // --- The menu ------------------------------------------------------------------------------
 
-// Only here: the menu through Qt's actions and bar; the game-level suite plays the menus on every back end.
+// Only here: the menu bar's place above the client area, as Qt lays the window out; the
+// menu's promises are contract rows (MainMenu).
 class MainMenu : public testing::Test {
 protected:
     MainMenu()
@@ -448,13 +449,6 @@ protected:
     int exits = 0;
 };
 
-TEST_F(MainMenu, CheckMarkChangesOnlyThroughTheHandler)
-{
-    topLevel("MenuForm")->findChild<QAction*>("menusounds")->trigger();
-    EXPECT_TRUE(seenChecked);  // the handler saw the mark as it was before the click
-    EXPECT_FALSE(sound.checked());
-}
-
 TEST_F(MainMenu, LiesAboveTheClientArea)
 {
     QWidget* window = topLevel("MenuForm");
@@ -462,18 +456,6 @@ TEST_F(MainMenu, LiesAboveTheClientArea)
     EXPECT_GT(barHeight, 0);
     EXPECT_EQ(widgetNamed("MenuForm", "Corner")->mapTo(window, QPoint(0, 0)), QPoint(0, barHeight));
     EXPECT_EQ(window->height(), 150 + barHeight);
-}
-
-TEST_F(MainMenu, ShortcutsWorkWhileAnotherWindowIsActive)
-{
-    TForm about(formSpec("AboutForm", BorderStyle::Dialog));
-    TMemo text(about, "Memo1", {5, 5, 190, 100}, {"about"});
-    activate(about, "AboutForm");
-    ASSERT_EQ(QApplication::activeWindow(), topLevel("AboutForm"));
-    QTest::keyClick(widgetNamed("AboutForm", "Memo1"), Qt::Key_F10);
-    EXPECT_EQ(exits, 1);
-    QTest::keyClick(widgetNamed("AboutForm", "Memo1"), Qt::Key_F3);
-    EXPECT_FALSE(sound.checked());
 }
 
 // Only here: Qt's icon engine and the desktop entry's name.

@@ -256,7 +256,8 @@ TEST(StartupFailure, ShowsClassModuleAddressAndMessageThenReturnsOne)
 
 // --- The menu ---------------------------------------------------------------------------------------------
 
-// Only here: the system's menu loop, F10 and the shortcut texts; the game-level suite plays the menus on every back end.
+// Only here: the system's menu loop (F10 would open the bar) and the shortcut texts; the
+// menu's promises are contract rows (MainMenu).
 class MainMenu : public testing::Test {
 protected:
     MainMenu()
@@ -283,31 +284,6 @@ protected:
     int exits = 0;
     int helps = 0;
 };
-
-TEST_F(MainMenu, CheckMarkChangesOnlyThroughTheHandler)
-{
-    EXPECT_TRUE(driver::menuItemChecked(window, "&Звук"));
-    ASSERT_TRUE(driver::chooseMenuItem(window, "&Звук"));
-    EXPECT_TRUE(seenChecked);  // the handler saw the mark as it was before the click
-    EXPECT_FALSE(sound.checked());
-    EXPECT_FALSE(driver::menuItemChecked(window, "&Звук"));
-}
-
-TEST_F(MainMenu, ShortcutsRunTheirItemsAlsoWhileAnotherWindowIsActive)
-{
-    TForm about(formSpec("AboutForm", BorderStyle::Dialog));
-    TMemo text(about, "Memo1", {5, 5, 190, 100}, {"about"});
-    about.show();
-    HWND memo = driver::control(driver::form("AboutForm"), "Memo1");
-    ASSERT_EQ(GetFocus(), memo);
-    driver::keyOn(memo, VK_F10);
-    EXPECT_EQ(exits, 1);
-    driver::keyOn(memo, VK_F3);
-    EXPECT_FALSE(sound.checked());
-    driver::keyOn(memo, VK_F1);
-    EXPECT_EQ(helps, 1);
-    EXPECT_EQ(text.lines(), (std::vector<std::string>{"about"}));
-}
 
 TEST_F(MainMenu, F10RunsItsItemNotTheMenuBar)
 {

@@ -335,6 +335,39 @@ TEST_F(ErrorReport, IsTheStopBoxWithTheTitleAndTheFullStop)
     EXPECT_EQ(boxes[0].text, "Ошибка чтения.");
 }
 
+// --- The menu ------------------------------------------------------------------------------
+
+using MainMenu = Contract;
+
+// A pick of a checked item runs its handler, which sees the mark as it was; the mark
+// changes only as the handler sets it.
+TEST_F(MainMenu, TheCheckMarkChangesOnlyThroughTheHandler)
+{
+    d->open("menu");
+    EXPECT_TRUE(d->menuChecked("MenuForm", "&Звук"));
+    d->chooseMenu("MenuForm", "&Звук");
+    EXPECT_EQ(d->count("SoundSeenChecked"), 1);
+    EXPECT_FALSE(d->menuChecked("MenuForm", "&Звук"));
+    d->chooseMenu("MenuForm", "&Выход");
+    EXPECT_EQ(d->count("Exit"), 1);
+}
+
+// The shortcuts run their items from every window of the program, and the keys go no further.
+TEST_F(MainMenu, ShortcutsRunTheirItemsAlsoWhileAnotherWindowIsActive)
+{
+    d->open("menu");
+    d->act("about");
+    d->focusOn("AboutForm", "Memo1");
+    ASSERT_EQ(d->focus(), "AboutForm.Memo1");
+    d->key(Key::F10);
+    EXPECT_EQ(d->count("Exit"), 1);
+    d->key(Key::F3);
+    EXPECT_FALSE(d->menuChecked("MenuForm", "&Звук"));
+    d->key(Key::F1);
+    EXPECT_EQ(d->count("Help"), 1);
+    EXPECT_EQ(d->act("lines"), "about");
+}
+
 // --- Files by name ------------------------------------------------------------------------------
 
 // A picture asked for in another letter case than it was saved in is found, Cyrillic to the

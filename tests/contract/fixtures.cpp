@@ -11,6 +11,7 @@
 #include "platform/controls.h"
 #include "platform/exception.h"
 #include "platform/form.h"
+#include "platform/menu.h"
 #include "platform/message_box.h"
 #include "tests/game/folder.h"
 
@@ -247,6 +248,35 @@ private:
     TButton throwing{form, "Throwing", {10, 10, 60, 24}, "Go"};
 };
 
+// A main menu whose check mark changes only through its handler, and whose shortcuts work
+// from every window of the program: "about" shows another, with the focus in its memo.
+class MenuFixture final : public Steps {
+public:
+    MenuFixture()
+    {
+        sound.onClick([this] {
+            m_counts[sound.checked() ? "SoundSeenChecked" : "SoundSeenUnchecked"]++;
+            sound.setChecked(!sound.checked());
+        });
+        counted(exit, "Exit");
+        counted(help, "Help");
+        step("lines", [this](const std::string&) { return joined(text.lines()); });
+        step("about", [this](const std::string&) { return about.show(), std::string(); });
+        form.show();
+    }
+
+private:
+    TForm form{formSpec("MenuForm")};
+    TMainMenu menu{form};
+    TMenuItem& game = menu.addSubmenu("Menufile", "&Игра");
+    TMenuItem& sound = menu.addItem(game, "menusounds", "&Звук", Key::F3, true);
+    TMenuItem& exit = menu.addItem(game, "fileExit", "&Выход", Key::F10);
+    TMenuItem& helpMenu = menu.addSubmenu("Menuhelp", "&Справка");
+    TMenuItem& help = menu.addItem(helpMenu, "helphow", "&Как играть", Key::F1);
+    TForm about{{"AboutForm", "AboutForm", 200, 150, BorderStyle::Dialog, colors::Black, platform::Font{"MS Sans Serif", 10}}};
+    TMemo text{about, "Memo1", {5, 5, 190, 100}, {"about"}};
+};
+
 // A file asked for by another letter case than it was saved in: "lookup SAVED ASKED".
 class LookupFixture final : public Steps {
 public:
@@ -294,6 +324,8 @@ std::unique_ptr<Fixture> makeFixture(const std::string& name)
         return std::make_unique<PictureFixture>();
     if (name == "boxes")
         return std::make_unique<BoxFixture>();
+    if (name == "menu")
+        return std::make_unique<MenuFixture>();
     if (name == "lookup")
         return std::make_unique<LookupFixture>();
     return nullptr;

@@ -25,7 +25,7 @@ protected:
     std::map<std::string, int> m_counts;
 };
 
-// "enter", "capture", "label", "picture", "boxes", "lookup"; null for another name. The
+// "enter", "capture", "label", "picture", "boxes", "menu", "lookup"; null for another name. The
 // forms are made and the first is shown.
 std::unique_ptr<Fixture> makeFixture(const std::string& name);
 

@@ -49,6 +49,10 @@ public:
     // control: what the system sends for each.
     virtual void pressLosingCapture(const std::string& form, const std::string& control) = 0;
 
+    // A form's menu: an item by its caption ("&Звук") picked as the mouse picks it, and its check mark.
+    virtual void chooseMenu(const std::string& form, const std::string& caption) = 0;
+    virtual bool menuChecked(const std::string& form, const std::string& caption) = 0;
+
     virtual std::string text(const std::string& form, const std::string& control) = 0;  // a caption
     virtual Rect place(const std::string& form, const std::string& control) = 0;        // in the client area
     // The control's pixels (the client area's for ""), 0xRRGGBB row by row, as a screen of

@@ -4,6 +4,7 @@
 #include "tests/contract/probe.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
@@ -227,6 +228,18 @@ public:
         QCoreApplication::processEvents();
     }
 
+    void chooseMenu(const std::string& form, const std::string& caption) override
+    {
+        Activating activating;
+        if (QAction* item = menuItem(form, caption))
+            item->trigger();
+    }
+    bool menuChecked(const std::string& form, const std::string& caption) override
+    {
+        QAction* item = menuItem(form, caption);
+        return item && item->isChecked();
+    }
+
     std::string text(const std::string& form, const std::string& control) override
     {
         QWidget* w = control.empty() ? topLevel(form) : found(form, control);
@@ -286,6 +299,16 @@ public:
     std::vector<Box> boxes() override { return std::exchange(m_boxes, {}); }
 
 private:
+    static QAction* menuItem(const std::string& form, const std::string& caption)
+    {
+        QWidget* top = topLevel(form);
+        for (QAction* action : top ? top->findChildren<QAction*>() : QList<QAction*>())
+            if (action->text() == qt(caption))
+                return action;
+        ADD_FAILURE() << "no menu item " << caption << " in " << form;
+        return nullptr;
+    }
+
     // Whatever a player would hit at a point of w: the topmost shown widget there.
     static void clickOn(QWidget* w, QPoint local)
     {

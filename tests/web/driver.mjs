@@ -47,10 +47,10 @@ function clientSelector(form)
 
 // A menu item by its caption, accelerator mark and all ("&Звук"); the shortcut's text
 // may follow the caption.
-function menuItemSelector(caption)
+function menuItemSelector(caption, form = 'Form1')
 {
     const text = caption.replaceAll('&', '').replaceAll('"', '\\"');
-    return `[data-form="Form1"] [role^=menuitem][aria-label="${text}"]`;
+    return `[data-form="${form}"] [role^=menuitem][aria-label="${text}"]`;
 }
 
 // The first element that `selector` finds, and among them the first whose text holds
@@ -544,14 +544,14 @@ class Session {
             return { value: { left: l, top: t, width: Math.floor(right / ratio) - l + 1, height: Math.floor(bottom / ratio) - t + 1 } };
         }
         case 'menuChecked':
-            return { value: (await boxOf(p, menuItemSelector(r.caption), { attribute: 'aria-checked' })).attribute === 'true' };
+            return { value: (await boxOf(p, menuItemSelector(r.caption, form), { attribute: 'aria-checked' })).attribute === 'true' };
         case 'chooseMenu': {
-            const selector = menuItemSelector(r.caption);
+            const selector = menuItemSelector(r.caption, form);
             const item = await boxOf(p, selector);
             if (!item.visible) {
                 // Open the bar's menu that holds it.
                 const menu = await p.evaluate((sel) => document.querySelector(sel).closest('[role=menu]')?.getAttribute('data-name') ?? '', selector);
-                await clickOn(p, `[data-form="Form1"] [role=menubar] [data-name="${menu}"]`);
+                await clickOn(p, `[data-form="${form}"] [role=menubar] [data-name="${menu}"]`);
             }
             await clickOn(p, selector);
             return acted();

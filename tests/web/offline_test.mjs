@@ -103,11 +103,12 @@ test('the manifest names the game, opens it standalone in the page\'s colours, w
     }
 });
 
-test('the page asks for every module of its script at once, from its head', () => {
+test('the page is one module, asked for from its head with the program', () => {
     const html = fs.readFileSync(path.join(copy, 'index.html'), 'utf8');
-    const asked = [...html.matchAll(/<link rel="modulepreload" href="([^"]+)">/g)].map((m) => m[1]);
-    const modules = ['page.js', ...fs.readdirSync(path.join(copy, 'page')).filter((n) => n.endsWith('.js')).map((n) => `page/${n}`)];
-    assert.deepEqual(asked.sort(), modules.sort());
+    assert.deepEqual([...html.matchAll(/<link rel="modulepreload" href="([^"]+)">/g)].map((m) => m[1]), ['page.js']);
+    assert.match(html, /<link rel="preload" href="sdvigayki.js" as="script">/);
+    assert.doesNotMatch(fs.readFileSync(path.join(copy, 'page.js'), 'utf8'), /^\s*import\b/m, 'page.js imports nothing more');
+    assert.equal(fs.existsSync(path.join(copy, 'page')), false);
 });
 
 const main = '[data-form=Form1]';

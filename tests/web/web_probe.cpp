@@ -82,6 +82,15 @@ public:
         d().call(Request("pressLosingCapture").arg("form", form).arg("name", control));
     }
 
+    void chooseMenu(const std::string& form, const std::string& caption) override
+    {
+        d().call(Request("chooseMenu").arg("form", form).arg("caption", caption));
+    }
+    bool menuChecked(const std::string& form, const std::string& caption) override
+    {
+        return d().call(Request("menuChecked").arg("form", form).arg("caption", caption))["value"].boolean();
+    }
+
     std::string text(const std::string& form, const std::string& control) override { return d().text(form, control); }
     Rect place(const std::string& form, const std::string& control) override { return d().place(form, control); }
     std::vector<std::uint32_t> pixels(const std::string& form, const std::string& control, int scale) override

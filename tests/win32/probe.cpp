@@ -151,6 +151,16 @@ public:
         driver::pump();
     }
 
+    void chooseMenu(const std::string& form, const std::string& caption) override
+    {
+        if (!driver::chooseMenuItem(driver::form(form), caption))
+            ADD_FAILURE() << "no menu item " << caption << " in " << form;
+    }
+    bool menuChecked(const std::string& form, const std::string& caption) override
+    {
+        return driver::menuItemChecked(driver::form(form), caption);
+    }
+
     std::string text(const std::string& form, const std::string& control) override
     {
         HWND w = control.empty() ? driver::form(form) : window(form, control);

@@ -15,7 +15,8 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
-import { findChromium, kChromiumArgs, siteDir } from '../tests/web/harness.mjs';
+import { findChromium, kChromiumArgs } from '../tests/web/engines.mjs';
+import { siteDir } from '../tests/web/harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 // The browsers' drivers, as the browser tests install them (npm ci in tests/web/).

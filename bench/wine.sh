@@ -105,7 +105,12 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 mkdir "$WINEPREFIX"
 "$wineserver" -p
 "$wine" wineboot -i >/dev/null 2>&1
+# The DPI is read as the session starts: the server and the desktop start again with it.
 "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+"$wineserver" -k
+"$wineserver" -w
+"$wineserver" -p
+"$wine" wineboot >/dev/null 2>&1
 
 # Each game in a folder of its own with its data, as a player unpacks it.
 labels=()
@@ -131,7 +136,10 @@ mine_cell="69,$((mine_top + 64)),16,16"
 
 launch() {
     local label=$1 warm=$2
-    local common=(--label "$label" --session "$tmp/session")
+    # xbench gives each program an environment of its own: Wine's settings are passed on,
+    # or each launch would start a server of its own in a prefix under HOME.
+    local common=(--label "$label" --session "$tmp/session" --env "WINEPREFIX=$WINEPREFIX" --env "WINEARCH=$WINEARCH"
+        --env "WINEDEBUG=$WINEDEBUG" --env "WINEDLLOVERRIDES=$WINEDLLOVERRIDES")
     [ -z "$warm" ] || common+=(--warm-up)
     if [ "$startup_only" = 1 ]; then
         common+=(--settle-min 300 --settle-quiet 100 --idle 0 --idle-after 0)

@@ -30,12 +30,12 @@ endif()
 # The game as sdvigayki.js and .wasm in the site folder, beside the page written here
 # (emscripten's own page is not used), the data package and the fonts.
 function(sdv_web_site target)
-    # The page's script is ES modules, page.js and those in page/; the site has them as one
-    # module, page.js, bundled by Debian's esbuild: fifteen modules asked for one after
-    # another's imports cost the page's start some 45 ms in Chromium.
-    file(GLOB page_modules CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/web/site/page/*.js)
-    find_program(SDV_ESBUILD esbuild REQUIRED)
-    set(site_sources index.html style.css boot.js manifest.webmanifest)
+    # The page's script is ES modules, page.js and those in page/, copied as they are;
+    # index.html names each with a modulepreload, so the browser asks for all of them at
+    # once instead of one import after another (tests/web/offline_test.mjs keeps that list whole).
+    file(GLOB page_modules RELATIVE ${PROJECT_SOURCE_DIR}/platform/web/site CONFIGURE_DEPENDS
+         ${PROJECT_SOURCE_DIR}/platform/web/site/page/*.js)
+    set(site_sources index.html style.css boot.js manifest.webmanifest page.js ${page_modules})
     set(preload)
     set(data_paths)
     foreach(file IN LISTS SDV_WEB_DATA)
@@ -65,13 +65,6 @@ function(sdv_web_site target)
             VERBATIM)
         list(APPEND copied ${SDV_SITE_DIR}/${file})
     endforeach()
-    add_custom_command(OUTPUT ${SDV_SITE_DIR}/page.js
-        COMMAND ${SDV_ESBUILD} ${PROJECT_SOURCE_DIR}/platform/web/site/page.js --bundle --format=esm --log-level=warning
-                --outfile=${SDV_SITE_DIR}/page.js
-        DEPENDS ${PROJECT_SOURCE_DIR}/platform/web/site/page.js ${page_modules}
-        COMMENT "Bundling the page's modules into page.js"
-        VERBATIM)
-    list(APPEND copied ${SDV_SITE_DIR}/page.js)
     add_custom_command(OUTPUT ${SDV_SITE_DIR}/classic.css
         COMMAND ${SDV_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/generators/make_webfont.py ${SDV_CLASSIC_SANS} ${SDV_SITE_DIR}
         DEPENDS ${PROJECT_SOURCE_DIR}/generators/make_webfont.py

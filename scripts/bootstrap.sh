@@ -57,8 +57,8 @@ group windows "to cross-build for Windows: MinGW-w64, NSIS, Python for the packa
 group wine "to run the Windows tests under Wine, with the X libraries and image decoders it loads, and cjpeg for a test picture" \
     wine64 libxrender1 libxrandr2 libxi6 libxcursor1 libxcomposite1 libxinerama1 libxfixes3 \
     libjpeg62-turbo libpng16-16 libtiff6 libjpeg-turbo-progs
-group web "to build for the browser: Emscripten (with Node), fontTools for the page's fonts, esbuild for its script" \
-    emscripten python3-fonttools python3 esbuild
+group web "to build for the browser: Emscripten (with Node) and fontTools for the page's fonts" \
+    emscripten python3-fonttools python3
 group serve "to serve the site: Python's web server" \
     python3
 # Chromium (through playwright-core), Firefox (through puppeteer-core over WebDriver BiDi)

@@ -118,15 +118,23 @@ def prefix_files():
     return found
 
 
+# Keys that Wine's own drivers write when a program of another test first opens the sound
+# output in the same prefix, which may happen while this test runs.
+WINES_OWN_KEYS = (r"[HKEY_CURRENT_USER\Software\Wine\Drivers",
+                  r"[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\MMDevices")
+
+
 def registry_keys(scratch):
     """The names of every key in the player's and the machine's software (Wine's own
-    programs add keys of their own elsewhere: the console's, the network cards')."""
+    programs add keys of their own elsewhere: the console's, the network cards'), but
+    those of Wine's sound drivers."""
     keys = set()
     for root in (r"HKCU\Software", r"HKLM\Software\Microsoft\Windows\CurrentVersion"):
         exported = os.path.join(scratch, "all.reg")
         wine("reg", "export", root, windows_path(exported), "/y")
         with open(exported, "rb") as f:
-            keys.update(line for line in f.read().decode("utf-16").splitlines() if line.startswith("["))
+            keys.update(line for line in f.read().decode("utf-16").splitlines()
+                        if line.startswith("[") and not line.startswith(WINES_OWN_KEYS))
     return keys
 
 

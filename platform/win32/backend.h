@@ -134,6 +134,7 @@ inline constexpr UINT kMsgTab = WM_APP + 1;    // to a form; wParam 1: backwards
 inline constexpr UINT kMsgPress = WM_APP + 2;  // to a form; lParam: the push button's window
 inline constexpr UINT kMsgArrow = WM_APP + 3;  // to a form; wParam 1: backwards; lParam: a radio item
 inline constexpr UINT kMsgRun = WM_APP + 4;    // to the service window; wParam: a scheduled callback
+inline constexpr UINT kMsgMakeWindows = WM_APP + 5;  // to a form, after its first paint
 
 // --- Controls and containers ------------------------------------------------------
 
@@ -172,6 +173,10 @@ public:
     int scale(int value) const { return scaled(value, dpi()); }
     // The form's DPI changed: placed and drawn anew from the sizes at 96 DPI.
     virtual void dpiChanged();
+    // A windowed control whose window is made late makes it now if it is to be seen
+    // (when it is shown, or its form is), or at once (after its form's first paint).
+    virtual void makeWindowIfShown() {}
+    virtual void makeWindowNow() {}
 
     void setVisible(bool visible);
     bool visible() const { return m_visible; }
@@ -304,9 +309,16 @@ public:
     void command(WORD code, HWND from) override;
     bool drawItem(const DRAWITEMSTRUCT& item) override;
     void setDefaultLook(bool isDefault) override;
+    void makeWindowIfShown() override;
+    void makeWindowNow() override;
+    std::string caption() const;
+    void setCaption(std::string_view text);
     std::function<void()> onClick;
 
 private:
+    void makeWindow();
+    bool m_okKind;
+    std::wstring m_caption;  // until the window is made
     bool m_defaultLook = false;
     bool m_ownerDrawn = false;
 };
@@ -386,6 +398,7 @@ public:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
 
 private:
+    bool m_painted = false;  // its first paint is done: the windows made late follow
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void updateDefaultLooks(const ControlImpl* focused);
     ControlImpl* focusedControl() const;

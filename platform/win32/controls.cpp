@@ -251,6 +251,8 @@ void ControlImpl::setVisible(bool visible)
     if (!visible)
         releaseFocus();
     m_visible = visible;
+    if (visible && m_window == nullptr)
+        makeWindowIfShown();
     if (m_window != nullptr)
         ShowWindow(m_window, visible ? SW_SHOWNA : SW_HIDE);
     else
@@ -399,15 +401,60 @@ void drawCheckMark(HDC dc, int x, int y, bool enabled, UINT dpi)
 
 ButtonImpl::ButtonImpl(ContainerImpl& parent, const std::string& name, const Bounds& bounds, std::string_view caption,
                        bool okKind)
-    : ControlImpl(parent, okKind ? Kind::OkButton : Kind::Button, name, bounds)
+    : ControlImpl(parent, okKind ? Kind::OkButton : Kind::Button, name, bounds),
+      m_okKind(okKind),
+      m_caption(okKind ? L"OK" : widen(caption))
+{
+    // A push button's window is made when it is first to be seen, or else right after its
+    // form's first paint: the game's cells and its two game buttons, hidden until the
+    // first deal, keep the first paint waiting for no window of theirs. The OK kind is
+    // made at once.
+    if (okKind || (form() != nullptr && form()->window() != nullptr && IsWindowVisible(form()->window())))
+        makeWindow();
+}
+
+void ButtonImpl::makeWindow()
 {
     // The OK kind draws its glyph beside the caption, which a classic button cannot. Above
     // 96 DPI a push button is drawn here as well: the system draws its bevel one pixel wide
     // at every DPI.
-    m_ownerDrawn = okKind || dpi() != kBaseDpi;
-    const DWORD style = WS_VISIBLE | (m_ownerDrawn ? BS_OWNERDRAW : BS_PUSHBUTTON);
-    adoptWindow(createChild(L"BUTTON", okKind ? L"OK" : widen(caption), style, rect(), parent.clientWindow()),
-                Role::Own);
+    m_ownerDrawn = m_okKind || dpi() != kBaseDpi;
+    const DWORD style = (visible() ? WS_VISIBLE : 0) | (enabled() ? 0 : WS_DISABLED) |
+                        (m_ownerDrawn ? BS_OWNERDRAW : (m_defaultLook ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON));
+    // Among its siblings it lies where it would had it been made with its control: just
+    // below the first windowed control made after it.
+    HWND insertAfter = HWND_TOP;
+    const auto& siblings = parent()->children();
+    for (auto at = std::find(siblings.begin(), siblings.end(), this); at != siblings.end(); ++at)
+        if (*at != this && (*at)->window() != nullptr) {
+            insertAfter = (*at)->window();
+            break;
+        }
+    adoptWindow(createChild(L"BUTTON", m_caption, style, rect(), parent()->clientWindow()), Role::Own, insertAfter);
+}
+
+void ButtonImpl::makeWindowIfShown()
+{
+    if (window() == nullptr && visible() && parent() != nullptr && parent()->clientWindow() != nullptr)
+        makeWindow();
+}
+
+void ButtonImpl::makeWindowNow()
+{
+    if (window() == nullptr && parent() != nullptr && parent()->clientWindow() != nullptr)
+        makeWindow();
+}
+
+std::string ButtonImpl::caption() const
+{
+    return window() != nullptr ? windowText(window()) : narrow(m_caption);
+}
+
+void ButtonImpl::setCaption(std::string_view text)
+{
+    m_caption = widen(text);
+    if (window() != nullptr)
+        SetWindowTextW(window(), m_caption.c_str());
 }
 
 void ButtonImpl::press()
@@ -425,9 +472,11 @@ void ButtonImpl::command(WORD code, HWND)
 // button keeps its size whether it is the default or not.
 void ButtonImpl::setDefaultLook(bool isDefault)
 {
-    if (isDefault == m_defaultLook || window() == nullptr)
+    if (isDefault == m_defaultLook || (m_okKind && window() == nullptr))
         return;
     m_defaultLook = isDefault;
+    if (window() == nullptr)
+        return;  // its window is made with the look
     if (m_ownerDrawn)
         InvalidateRect(window(), nullptr, FALSE);
     else
@@ -1294,12 +1343,12 @@ TButton::TButton(std::unique_ptr<detail::ControlImpl> impl) : TControl(std::move
 
 std::string TButton::caption() const
 {
-    return detail::windowText(impl().window());
+    return static_cast<const detail::ButtonImpl&>(impl()).caption();
 }
 
 void TButton::setCaption(std::string_view text)
 {
-    SetWindowTextW(impl().window(), detail::widen(text).c_str());
+    static_cast<detail::ButtonImpl&>(impl()).setCaption(text);
 }
 
 void TButton::onClick(std::function<void()> handler)

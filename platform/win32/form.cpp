@@ -173,6 +173,17 @@ LRESULT FormImpl::handle(UINT message, WPARAM wParam, LPARAM lParam)
     case kMsgTab:
         moveFocus(wParam != 0);
         return 0;
+    case kMsgMakeWindows:
+        for (ControlImpl* control : std::vector<ControlImpl*>(m_controls))
+            control->makeWindowNow();
+        return 0;
+    case WM_PAINT:
+        if (!m_painted) {
+            // The windows that waited for the first paint are made once it is on the screen.
+            m_painted = true;
+            PostMessageW(window(), kMsgMakeWindows, 0, 0);
+        }
+        break;
     case kMsgPress: {
         ControlImpl* button = ControlImpl::fromWindow(reinterpret_cast<HWND>(lParam));
         if (button != nullptr && button->form() == this && button->isPushButton() && button->usable())
@@ -234,6 +245,8 @@ void FormImpl::show()
 {
     makeWindow();
     HWND form = window();
+    for (ControlImpl* control : std::vector<ControlImpl*>(m_controls))
+        control->makeWindowIfShown();
     ApplicationImpl* app = ApplicationImpl::current();
     if (app != nullptr && app->minimized())
         ShowWindow(app->ownerWindow(), SW_RESTORE);  // shows again the forms the minimising hid

@@ -126,9 +126,28 @@ HICON questionIcon(int size)
     return icon;
 }
 
+// The text's size in the box's font at its DPI, wrapped as its control wraps it: first
+// at the widest the text may be, then at the width it is given, which is no narrower.
+SIZE textSizeAt(UINT dpi, const std::wstring& text, int widest, int given)
+{
+    constexpr UINT kFormat = DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX;
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ previous = SelectObject(dc, detail::fontFor(kBoxFont, dpi));
+    RECT natural{0, 0, widest, 0};
+    DrawTextW(dc, text.c_str(), -1, &natural, kFormat);
+    RECT wrapped{0, 0, std::max<int>(given, natural.right), 0};
+    DrawTextW(dc, text.c_str(), -1, &wrapped, kFormat);
+    SelectObject(dc, previous);
+    ReleaseDC(nullptr, dc);
+    return SIZE{wrapped.right, wrapped.bottom};
+}
+
 // Measured in the box's own dialog units: margins of 8, the icon 10 from the text,
 // buttons 50 x 14 and 4 apart, the text wrapped at half the screen's width. Laid out at
-// 96 DPI and each edge scaled to the box's DPI, so that every DPI shows the same box.
+// 96 DPI and each edge scaled to the box's DPI, so that every DPI shows the same box;
+// where the face at the DPI is wider or taller than its 96-DPI strike scaled (at 120 and
+// 144 DPI), the text's place grows to its size there, and the box with it, so that the
+// text keeps its lines and every one shows whole.
 void layOut(HWND box, const std::wstring& text)
 {
     const UINT dpi = detail::dpiOf(box);
@@ -174,21 +193,40 @@ void layOut(HWND box, const std::wstring& text)
     HWND icon = addControl(box, L"STATIC", nullptr, SS_ICON, kIconId, iconRect);
     SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(questionIcon(iconRect.right - iconRect.left)), 0);
     const int textLeft = horizontalMargin + iconSize + horizontalSpacing;
-    addControl(box, L"STATIC", text.c_str(), SS_LEFT | SS_NOPREFIX, kTextId,
-               at(RECT{textLeft, verticalMargin, textLeft + textRect.right, verticalMargin + textRect.bottom}));
+    RECT textPlace = at(RECT{textLeft, verticalMargin, textLeft + textRect.right, verticalMargin + textRect.bottom});
+    // In device pixels, what the text needs beyond its place scaled; the buttons and the
+    // box's right and bottom edges move by as much.
+    int wider = 0;
+    int taller = 0;
+    if (dpi != detail::kBaseDpi) {
+        const SIZE needed = textSizeAt(dpi, text, GetSystemMetrics(SM_CXSCREEN) / 2, textPlace.right - textPlace.left);
+        wider = std::max<int>(0, needed.cx - (textPlace.right - textPlace.left));
+        textPlace.right += wider;
+        const LONG iconTextBottom = detail::scaled(verticalMargin + iconTextHeight, dpi);
+        textPlace.bottom = std::max<LONG>(textPlace.bottom, textPlace.top + needed.cy);
+        taller = std::max<int>(0, textPlace.bottom - iconTextBottom);
+    }
+    addControl(box, L"STATIC", text.c_str(), SS_LEFT | SS_NOPREFIX, kTextId, textPlace);
+    auto atMoved = [&](RECT r) {
+        RECT moved = at(r);
+        OffsetRect(&moved, wider / 2, taller);
+        return moved;
+    };
     const int buttonsLeft = (clientWidth - buttonsWidth) / 2;
     const int buttonsTop = verticalMargin + iconTextHeight + verticalSpacing;
     // Above 96 DPI the buttons are drawn here, as the game's are: the system draws their
     // bevels one pixel wide at every DPI.
     const DWORD drawn = dpi == detail::kBaseDpi ? 0 : BS_OWNERDRAW;
     HWND yes = addControl(box, L"BUTTON", L"&Yes", (drawn ? drawn : BS_DEFPUSHBUTTON) | WS_TABSTOP | WS_GROUP, IDYES,
-                          at(RECT{buttonsLeft, buttonsTop, buttonsLeft + buttonWidth, buttonsTop + buttonHeight}));
+                          atMoved(RECT{buttonsLeft, buttonsTop, buttonsLeft + buttonWidth, buttonsTop + buttonHeight}));
     const int noLeft = buttonsLeft + buttonWidth + buttonSpacing;
     addControl(box, L"BUTTON", L"&No", (drawn ? drawn : BS_PUSHBUTTON) | WS_TABSTOP, IDNO,
-               at(RECT{noLeft, buttonsTop, noLeft + buttonWidth, buttonsTop + buttonHeight}));
+               atMoved(RECT{noLeft, buttonsTop, noLeft + buttonWidth, buttonsTop + buttonHeight}));
 
     // Centred on the screen by its frame.
     RECT frame = at(RECT{0, 0, clientWidth, clientHeight});
+    frame.right += wider;
+    frame.bottom += taller;
     detail::adjustFrame(frame, kBoxStyle, false, kBoxExtendedStyle, dpi);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;

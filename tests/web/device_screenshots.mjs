@@ -6,7 +6,8 @@ import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { findChromium, kChromiumArgs, launchBrowser, missingForBrowserTests, serveSite, sourceDir } from './harness.mjs';
+import { findChromium, kChromiumArgs } from './engines.mjs';
+import { launchBrowser, missingForBrowserTests, serveSite, sourceDir } from './harness.mjs';
 
 const out = path.resolve(process.argv[2] || path.join(sourceDir, 'build-web/screenshots'));
 const missing = missingForBrowserTests();

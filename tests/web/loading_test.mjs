@@ -57,6 +57,7 @@ const kFailures = [
     { kind: 'hide', name: 'sdvigayki.wasm', says: /sdvigayki\.wasm: сервер ответил 404/ },
     { kind: 'hide', name: 'sdvigayki.js', says: /sdvigayki\.js: сервер не отдал его/ },
     { kind: 'hide', name: 'page.js', says: /page\.js: сервер не отдал его/ },
+    { kind: 'hide', name: 'state.js', says: /page\/state\.js: сервер не отдал его/ },
     { kind: 'drop', name: 'sdvigayki.data', says: /sdvigayki\.data: сеть не ответила/ },
     { kind: 'cut', name: 'sdvigayki.wasm', says: /sdvigayki\.wasm: загрузка оборвалась на \d+ байтах из \d+/ },
 ];

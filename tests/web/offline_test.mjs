@@ -103,12 +103,33 @@ test('the manifest names the game, opens it standalone in the page\'s colours, w
     }
 });
 
-test('the page is one module, asked for from its head with the program', () => {
+// The modules page.js reaches through its imports, as paths in the site.
+function reachedModules(site)
+{
+    const reached = new Set();
+    const visit = (name) => {
+        if (reached.has(name))
+            return;
+        reached.add(name);
+        const text = fs.readFileSync(path.join(site, name), 'utf8');
+        for (const m of text.matchAll(/^\s*(?:import|export)\b[^'"]*?(?:from\s*)?['"](\.{1,2}\/[^'"]+)['"]/gm))
+            visit(path.posix.normalize(path.posix.join(path.posix.dirname(name), m[1])));
+    };
+    visit('page.js');
+    return reached;
+}
+
+test('the page\'s head names every module the page imports, and the program, so that none waits for another\'s imports', () => {
     const html = fs.readFileSync(path.join(copy, 'index.html'), 'utf8');
-    assert.deepEqual([...html.matchAll(/<link rel="modulepreload" href="([^"]+)">/g)].map((m) => m[1]), ['page.js']);
+    const named = [...html.matchAll(/<link rel="modulepreload" href="([^"]+)">/g)].map((m) => m[1]);
+    const reached = reachedModules(copy);
+    assert.ok(reached.size > 10, `page.js imports its modules (${[...reached]})`);
+    assert.deepEqual([...named].sort(), [...reached].sort());
     assert.match(html, /<link rel="preload" href="sdvigayki.js" as="script">/);
-    assert.doesNotMatch(fs.readFileSync(path.join(copy, 'page.js'), 'utf8'), /^\s*import\b/m, 'page.js imports nothing more');
-    assert.equal(fs.existsSync(path.join(copy, 'page')), false);
+    // Each module in the service worker's list too, so that the page starts offline.
+    const sw = fs.readFileSync(path.join(copy, 'sw.js'), 'utf8');
+    const files = JSON.parse(sw.match(/^const FILES = (\[.*\]);$/m)[1]);
+    assert.deepEqual(named.filter((n) => !files.includes(n)), []);
 });
 
 const main = '[data-form=Form1]';

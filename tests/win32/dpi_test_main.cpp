@@ -4,8 +4,11 @@
 // at 96 DPI (--at-96) the windows' drawings are recorded in a folder, at 192 (--at-192)
 // every test runs, those drawings compared with the windows there (dpi_drawing_test.cpp).
 // The folder is SDV_DPI_DRAWINGS where that is set, and kept; else a temporary one.
+// Given --dpi=N (and a filter for the tests that hold there), it runs itself once, at N.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -23,6 +26,18 @@ constexpr wchar_t kDesktopKey[] = L"Control Panel\\Desktop";
 constexpr wchar_t kLogPixels[] = L"LogPixels";
 constexpr char kAt96[] = "--at-96";
 constexpr char kAt192[] = "--at-192";
+constexpr char kDpiOption[] = "--dpi=";
+constexpr char kAtOption[] = "--at-";
+
+// The whole number after the prefix in the argument, 0 where there is none.
+UINT numberAfter(const char* argument, const char* prefix)
+{
+    const std::size_t length = std::strlen(prefix);
+    if (std::strncmp(argument, prefix, length) != 0)
+        return 0;
+    const unsigned long value = std::strtoul(argument + length, nullptr, 10);
+    return value >= 96 && value <= 480 ? static_cast<UINT>(value) : 0;
+}
 
 DWORD runChild(DWORD dpi, const std::wstring& arguments)
 {
@@ -105,13 +120,19 @@ int runAt96And192()
 
 int main(int argc, char** argv)
 {
-    if (argc >= 2 && std::strcmp(argv[argc - 1], kAt96) == 0)
-        test::g_runDpi = 96;
-    else if (argc >= 2 && std::strcmp(argv[argc - 1], kAt192) == 0)
-        test::g_runDpi = 192;
-    else
-        return runAt96And192();
+    if (argc >= 2)
+        test::g_runDpi = numberAfter(argv[argc - 1], kAtOption);
+    UINT only = 0;
+    for (int i = 1; i < argc; ++i)
+        only = std::max(only, numberAfter(argv[i], kDpiOption));
+    if (test::g_runDpi == 0)
+        return only != 0 ? static_cast<int>(runChild(only, L" " + driver::widen(kAtOption + std::to_string(only))))
+                         : runAt96And192();
     --argc;
+    // The DPI the run was asked for is this program's, not the tests'.
+    argc = static_cast<int>(std::remove_if(argv + 1, argv + argc, [](const char* argument) {
+                                return numberAfter(argument, kDpiOption) != 0;
+                            }) - argv);
     testing::InitGoogleTest(&argc, argv);
     platform::Application application(argc, argv);
     application.setTitle("Sdvigayki");

@@ -96,6 +96,23 @@
     progress(0, 0);
   }
 
+  // The site's name of a file the page asked for: its path beside index.html.
+  function siteName(url) {
+    const folder = document.baseURI.replace(/[^/]*$/, '');
+    return url.startsWith(folder) ? url.slice(folder.length) : url.split('/').pop() || url;
+  }
+
+  // page.js fails when any module it imports does, and the modules' own errors (on their
+  // modulepreload links) may come before this script runs: the page asks again for the
+  // modules its head names and says which did not come.
+  async function failedModule(fallback) {
+    for (const link of document.querySelectorAll('link[rel=modulepreload]')) {
+      const answer = await fetch(link.href, { method: 'HEAD' }).catch(() => null);
+      if (!answer || !answer.ok) return siteName(link.href);
+    }
+    return fallback;
+  }
+
   // A script or style sheet of the site that did not come: its error reaches the window
   // in the capture phase only.
   window.addEventListener(
@@ -104,8 +121,10 @@
       const t = e.target;
       if (failed || !t || t === window || !(t.tagName === 'SCRIPT' || t.tagName === 'LINK')) return;
       if (t.tagName === 'LINK' && t.rel !== 'stylesheet') return;
-      const url = t.src || t.href || '';
-      fileFailed(url.split('/').pop() || url, 'сервер не отдал его');
+      const name = siteName(t.src || t.href || '');
+      if (t.tagName === 'SCRIPT' && t.type === 'module')
+        failedModule(name).then((which) => failed || fileFailed(which, 'сервер не отдал его'));
+      else fileFailed(name, 'сервер не отдал его');
     },
     true,
   );

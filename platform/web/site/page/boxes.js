@@ -1,7 +1,7 @@
 // The modal boxes: the confirmation (Yes 6, No 7, closed 2) and the error report (OK 1).
 // While one is up no event enters the program; the handler that asked waits for the answer.
 import { SDV, changed, newNode, page } from './state.js';
-import { isLetter, plain, setMnemonicText } from './text.js';
+import { centredOnPixels, isLetter, plain, setMnemonicText } from './text.js';
 import { boxIcon } from './pictures.js';
 import { activate, captionBar, centre } from './windows.js';
 import { closeMenu } from './menus.js';
@@ -46,6 +46,7 @@ function boxButtons(win, kind, finish) {
     b.dataset.name = name;
     b.setAttribute('aria-label', plain(label));
     b.letter = setMnemonicText(newNode('span', 'push-text', b), label);
+    centredOnPixels(b);
     b.addEventListener('click', () => finish(value));
     b.addEventListener('focus', () => {
       for (const o of row.children) o.classList.toggle('default', o === b);

@@ -1,7 +1,7 @@
 // The controls the program places on a window or a panel, each a node of the page:
 // push buttons, pictures, labels, panels, radio groups, the memo and the bevels.
 import { FACE, SDV, fire, newNode, page } from './state.js';
-import { applyFont, plain, setMnemonicText, strikeFor } from './text.js';
+import { applyFont, centredOnPixels, plain, setMnemonicText, strikeFor } from './text.js';
 import { checkGlyph, radioPicture } from './pictures.js';
 
 export function paintRadios(rec) {
@@ -24,6 +24,7 @@ function pushButton(rec, text) {
   rec.letter = setMnemonicText(rec.text, text);
   if (text !== '') node.setAttribute('aria-label', plain(text));
   rec.focus = node;
+  centredOnPixels(node);
   return node;
 }
 

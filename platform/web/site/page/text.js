@@ -93,3 +93,34 @@ export function isLetter(e, letter) {
 export function plain(caption) {
   return caption.replace(/&(.)/g, '$1');
 }
+
+// A push button's caption (and glyph) centred as the desktop centres it: the space left
+// over halved and rounded down, so the text's strokes fall on whole pixels; a flex box's
+// centring would put them on half pixels where the space left over is odd.
+const centring = window.ResizeObserver
+  ? new ResizeObserver((entries) => {
+      for (const e of entries) centreOnPixels(e.target.closest('.push'));
+    })
+  : null;
+
+function centreOnPixels(button) {
+  if (!button) return;
+  const parts = [...button.children].filter((k) => k.getClientRects().length > 0);
+  if (parts.length === 0) return;
+  const gap = parseFloat(getComputedStyle(button).columnGap) || 0;
+  let width = gap * (parts.length - 1);
+  let height = 0;
+  for (const k of parts) {
+    width += k.offsetWidth;
+    height = Math.max(height, k.offsetHeight);
+  }
+  button.style.paddingLeft = Math.max(0, Math.floor((button.offsetWidth - width) / 2)) + 'px';
+  button.style.paddingTop = Math.max(0, Math.floor((button.offsetHeight - height) / 2)) + 'px';
+}
+
+export function centredOnPixels(button) {
+  if (!centring) return;
+  button.classList.add('pixel-centred');
+  centring.observe(button, { box: 'border-box' });
+  for (const k of button.children) centring.observe(k, { box: 'border-box' });
+}

@@ -584,6 +584,9 @@ class Session {
         case 'type':
             await p.type(r.text);
             return acted();
+        case 'openMenu':  // a menu of the bar, left open
+            await clickOn(p, `[data-form="Form1"] [role=menubar] [role=menuitem][aria-label="${r.menu.replaceAll('&', '')}"]`);
+            return acted();
         case 'keyInMenu': {
             const caption = r.menu.replaceAll('&', '');
             await clickOn(p, `[data-form="Form1"] [role=menubar] [role=menuitem][aria-label="${caption}"]`);

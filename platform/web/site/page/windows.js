@@ -30,13 +30,16 @@ function makeMovable(win, bar) {
   });
 }
 
-// The caption bar: the icon, the text and the buttons, each [kind, name, action].
-export function captionBar(win, text, buttons) {
+// The caption bar: the icon, the text and the buttons, each [kind, name, action]. A window
+// without a system menu (`withIcon` false: About, How-to-play) has no icon in its caption.
+export function captionBar(win, text, buttons, withIcon = true) {
   const bar = newNode('div', 'caption', win);
-  const icon = newNode('img', 'caption-icon', bar);
-  icon.alt = '';
-  if (page.smallIcon) icon.src = page.smallIcon;
-  else icon.hidden = true;
+  if (withIcon) {
+    const icon = newNode('img', 'caption-icon', bar);
+    icon.alt = '';
+    if (page.smallIcon) icon.src = page.smallIcon;
+    else icon.hidden = true;
+  }
   const label = newNode('span', 'caption-text', bar);
   label.textContent = text;
   label.dataset.name = 'caption';
@@ -52,7 +55,36 @@ export function captionBar(win, text, buttons) {
     b.addEventListener('pointerdown', (e) => e.stopPropagation());
   }
   makeMovable(win, bar);
+  if (window.ResizeObserver) new ResizeObserver(() => paintCaption(bar)).observe(bar);
   return bar;
+}
+
+// The caption's gradient, one colour for each CSS pixel across as the desktop draws it,
+// so that a denser screen shows each of them wider and blends none in between.
+const gradients = new Map();
+function gradient(width, from, to) {
+  const key = width + from.join() + to.join();
+  if (!gradients.has(key)) {
+    const canvas = document.createElement('canvas');
+    canvas.width = width;
+    canvas.height = 1;
+    const g = canvas.getContext('2d');
+    const line = g.createImageData(width, 1);
+    for (let x = 0; x < width; ++x)
+      for (let c = 0; c < 3; ++c)
+        line.data[x * 4 + c] = Math.round(from[c] + ((to[c] - from[c]) * x) / Math.max(1, width - 1));
+    for (let x = 0; x < width; ++x) line.data[x * 4 + 3] = 255;
+    g.putImageData(line, 0, 0);
+    gradients.set(key, 'url(' + canvas.toDataURL() + ')');
+  }
+  return gradients.get(key);
+}
+
+function paintCaption(bar) {
+  const width = bar.offsetWidth;
+  if (width <= 0) return;
+  bar.style.setProperty('--caption-active', gradient(width, [0x0a, 0x24, 0x6a], [0xa6, 0xca, 0xf0]));
+  bar.style.setProperty('--caption-inactive', gradient(width, [0x80, 0x80, 0x80], [0xc0, 0xc0, 0xc0]));
 }
 
 export function centre(win) {
@@ -112,7 +144,7 @@ SDV.form = function (element, name, caption, width, height, dialog, color, close
         ['minimize', 'Свернуть', () => win.classList.toggle('minimized')],
         ['close', 'Закрыть', () => fire(closeHandler)],
       ];
-  form.bar = captionBar(win, caption, buttons);
+  form.bar = captionBar(win, caption, buttons, !dialog);
   form.menuHolder = newNode('div', 'menu-holder', win);
   const client = newNode('div', 'client', win);
   client.style.width = width + 'px';

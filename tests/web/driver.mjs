@@ -207,8 +207,30 @@ class Session {
     async load()
     {
         this.site.setInit(this.initScript());
-        await this.page.goto(this.site.url);
         const started = () => document.body && document.body.dataset.state !== 'loading';
+        // A page that is still loading 30 s on is loaded once more, as a player would
+        // reload it: WebKitGTK on a loaded two-core machine has been seen to stall a
+        // page's first load for good. What the page showed is said first.
+        for (let attempt = 1; ; ++attempt) {
+            await this.page.goto(this.site.url);
+            try {
+                await this.waitForStart(started);
+                break;
+            } catch (e) {
+                const shown = await this.page.evaluate(() => ({
+                    state: document.body?.dataset.state ?? null,
+                    status: document.getElementById('status')?.textContent ?? null,
+                })).catch((err) => String(err));
+                console.error(`${engine}: the page not started after load ${attempt}: ${JSON.stringify(shown)}`);
+                if (attempt === 2)
+                    throw e;
+            }
+        }
+        await this.settle();
+    }
+
+    async waitForStart(started)
+    {
         try {
             await waitUntil(this.page, started, null, 10000);
         } catch {
@@ -219,7 +241,6 @@ class Session {
                 await this.runClock(3000);
             await waitUntil(this.page, started, null, 20000);
         }
-        await this.settle();
     }
 
     async start({ folder, scale = 1, width = 800, height = 600 } = {})

@@ -10,17 +10,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPointer>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QSet>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextLayout>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -29,6 +26,7 @@
 #include "platform/exception.h"
 #include "platform/qt/widgets.h"
 #include "tests/game/folder.h"
+#include "tests/qt/widget_input.h"
 #include "tests/support/form1_probe.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -37,17 +35,6 @@
 namespace test {
 
 namespace {
-
-QString qt(const std::string& text) { return QString::fromStdString(text); }
-std::string utf8(const QString& text) { return text.toStdString(); }
-
-QWidget* topLevel(const std::string& formName)
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == qt(formName))
-            return w;
-    return nullptr;
-}
 
 // The widget of a named control, or the form's client area for "".
 QWidget* find(const std::string& form, const std::string& control)
@@ -60,27 +47,6 @@ QWidget* find(const std::string& form, const std::string& control)
     QWidget* any = top->findChild<QWidget*>(form == "Form1" ? "BitBtn1" : "Memo1");
     return any ? any->parentWidget() : top;
 }
-
-// What the window manager does when a program shows a window: it activates it. Qt's
-// offscreen platform has none, so the driver does it after each action.
-class Activating {
-public:
-    Activating()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible())
-                m_before.insert(w);
-    }
-    ~Activating()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && !m_before.contains(w) && !w->objectName().isEmpty())
-                QApplication::setActiveWindow(w);
-    }
-
-private:
-    QSet<QWidget*> m_before;
-};
 
 // The name of the control a widget belongs to: itself or the nearest named widget above it.
 std::string controlOf(QWidget* w)
@@ -101,9 +67,14 @@ std::string formOf(QWidget* w)
 class QtDriver final : public GameDriver {
 public:
     QtDriver()
+        : m_boxes([](QWidget* box) {
+              QString text;
+              for (QLabel* label : box->findChildren<QLabel*>())
+                  if (!label->text().isEmpty())
+                      text += (text.isEmpty() ? "" : "\n") + label->text();
+              return utf8(text.replace("\r\n", "\n"));
+          })
     {
-        QObject::connect(&m_poll, &QTimer::timeout, [this] { answerBox(); });
-        m_poll.start(5);
     }
 
     std::string backEnd() override { return "qt"; }
@@ -128,8 +99,7 @@ public:
         Form2 = nullptr;
         Form3 = nullptr;
         m_folder.reset();
-        m_boxes.clear();
-        m_answer = BoxAnswer::Enter;
+        m_boxes.reset();
     }
 
     void removeFile(const std::string& name) override { m_folder->remove(name); }
@@ -210,14 +180,7 @@ public:
             QWidget* top = topLevel(form);
             return top ? utf8(top->windowTitle()) : std::string();
         }
-        QWidget* w = find(form, control);
-        if (auto* button = qobject_cast<QAbstractButton*>(w))
-            return utf8(button->text());
-        if (auto* label = qobject_cast<QLabel*>(w))
-            return utf8(label->text());
-        if (auto* edit = qobject_cast<QTextEdit*>(w))
-            return utf8(edit->toPlainText());
-        return {};
+        return shownText(find(form, control));
     }
 
     std::string iconText(const std::string& form) override { return utf8(topLevel(form)->windowIconText()); }
@@ -391,19 +354,7 @@ public:
         // The window manager gives the focus back to the main window after a box has closed.
         if (!QApplication::activeWindow())
             QApplication::setActiveWindow(topLevel("Form1"));
-        QWidget* focus = QApplication::focusWidget();
-        QWidget* target = focus ? focus : QApplication::activeWindow();
-        Qt::KeyboardModifiers held;
-        if (modifiers & kShift)
-            held |= Qt::ShiftModifier;
-        if (modifiers & kControl)
-            held |= Qt::ControlModifier;
-        if (modifiers & kAlt)
-            held |= Qt::AltModifier;
-        Qt::Key code = qtKey(key);
-        if (code == Qt::Key_Tab && (modifiers & kShift))
-            code = Qt::Key_Backtab;
-        QTest::keyClick(target, code, held);
+        sendKey(key, modifiers);
     }
 
     void type(const std::string& text) override { QTest::keyClicks(QApplication::focusWidget(), qt(text)); }
@@ -434,34 +385,11 @@ public:
             QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
     }
 
-    void answerBoxes(BoxAnswer answer, const std::string& button) override
-    {
-        m_answer = answer;
-        m_button = qt(button);
-    }
+    void answerBoxes(BoxAnswer answer, const std::string& button) override { m_boxes.answerWith(answer, button); }
 
-    std::vector<Box> boxes() override { return std::exchange(m_boxes, {}); }
+    std::vector<Box> boxes() override { return m_boxes.take(); }
 
 private:
-    static Qt::Key qtKey(Key key)
-    {
-        switch (key) {
-        case Key::Enter: return Qt::Key_Return;
-        case Key::Escape: return Qt::Key_Escape;
-        case Key::Space: return Qt::Key_Space;
-        case Key::Tab: return Qt::Key_Tab;
-        case Key::Up: return Qt::Key_Up;
-        case Key::Down: return Qt::Key_Down;
-        case Key::Left: return Qt::Key_Left;
-        case Key::Right: return Qt::Key_Right;
-        case Key::F1: return Qt::Key_F1;
-        case Key::F2: return Qt::Key_F2;
-        case Key::F3: return Qt::Key_F3;
-        case Key::F10: return Qt::Key_F10;
-        }
-        return Qt::Key_unknown;
-    }
-
     void makeForm1()
     {
         m_form1 = std::make_unique<TForm1>();
@@ -486,73 +414,14 @@ private:
 
     QAction* menuItem(const std::string& caption)
     {
-        for (QAction* action : topLevel("Form1")->findChildren<QAction*>())
-            if (action->text() == qt(caption))
-                return action;
-        return nullptr;
-    }
-
-    // Whatever a player would hit at a point of w: the topmost shown widget there.
-    static void clickOn(QWidget* w, QPoint local)
-    {
-        QWidget* window = w->window();
-        const QPoint at = w->mapTo(window, local);
-        QWidget* target = window->childAt(at);
-        if (!target)
-            target = window;
-        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(window, at));
-    }
-
-    void answerBox()
-    {
-        QWidget* box = QApplication::activeModalWidget();
-        if (!box || box == m_answered)
-            return;
-        m_answered = box;
-        Box seen{utf8(box->windowTitle()), {}, {}};
-        QString text;
-        for (QLabel* label : box->findChildren<QLabel*>())
-            if (!label->text().isEmpty())
-                text += (text.isEmpty() ? "" : "\n") + label->text();
-        seen.text = utf8(text.replace("\r\n", "\n"));
-        if (auto* message = qobject_cast<QMessageBox*>(box))
-            seen.icon = message->icon() == QMessageBox::Question ? "question"
-                        : message->icon() == QMessageBox::Critical ? "stop"
-                                                                    : "";
-        m_boxes.push_back(seen);
-
-        QAbstractButton* wanted = nullptr;
-        for (QAbstractButton* button : box->findChildren<QAbstractButton*>())
-            if (m_answer == BoxAnswer::Button && button->text() == m_button)
-                wanted = button;
-        switch (m_answer) {
-        case BoxAnswer::Button:
-            if (wanted) {
-                wanted->click();
-                break;
-            }
-            [[fallthrough]];
-        case BoxAnswer::Enter:
-            QTest::keyClick(box, Qt::Key_Return);
-            break;
-        case BoxAnswer::Escape:
-            QTest::keyClick(box, Qt::Key_Escape);
-            break;
-        case BoxAnswer::TitleBarClose:
-            box->close();
-            break;
-        }
+        return actionIn(topLevel("Form1"), caption);
     }
 
     std::unique_ptr<GameFolder> m_folder;
     std::unique_ptr<TForm1> m_form1;
     std::unique_ptr<TForm2> m_form2;
     std::unique_ptr<TForm3> m_form3;
-    QTimer m_poll;
-    QPointer<QWidget> m_answered;
-    BoxAnswer m_answer = BoxAnswer::Enter;
-    QString m_button;
-    std::vector<Box> m_boxes;
+    BoxAnswerer m_boxes;
 };
 
 }  // namespace

@@ -11,31 +11,18 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
-#include <QPointer>
 #include <QRadioButton>
-#include <QSet>
 #include <QTest>
 #include <QTextEdit>
-#include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
 
 #include "tests/contract/fixtures.h"
+#include "tests/qt/widget_input.h"
 
 namespace test {
 
 namespace {
-
-QString qt(const std::string& text) { return QString::fromStdString(text); }
-std::string utf8(const QString& text) { return text.toStdString(); }
-
-QWidget* topLevel(const std::string& form)
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == qt(form))
-            return w;
-    return nullptr;
-}
 
 QWidget* clientOf(QWidget* top)
 {
@@ -81,53 +68,14 @@ std::string nameOf(QWidget* w)
     return {};
 }
 
-Qt::Key qtKey(Key key)
-{
-    switch (key) {
-    case Key::Enter: return Qt::Key_Return;
-    case Key::Escape: return Qt::Key_Escape;
-    case Key::Space: return Qt::Key_Space;
-    case Key::Tab: return Qt::Key_Tab;
-    case Key::Up: return Qt::Key_Up;
-    case Key::Down: return Qt::Key_Down;
-    case Key::Left: return Qt::Key_Left;
-    case Key::Right: return Qt::Key_Right;
-    case Key::F1: return Qt::Key_F1;
-    case Key::F2: return Qt::Key_F2;
-    case Key::F3: return Qt::Key_F3;
-    case Key::F10: return Qt::Key_F10;
-    }
-    return Qt::Key_unknown;
-}
-
-// What a window manager does when a program shows a window: it activates it. Qt's
-// offscreen platform has none, so the probe does it after each action.
-class Activating {
-public:
-    Activating()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible())
-                m_before.insert(w);
-    }
-    ~Activating()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && (!m_before.contains(w) || !QApplication::activeWindow()) &&
-                !w->objectName().isEmpty())
-                QApplication::setActiveWindow(w);
-    }
-
-private:
-    QSet<QWidget*> m_before;
-};
-
 class QtProbe final : public Probe {
 public:
     QtProbe()
+        : m_boxes([](QWidget* box) {
+              auto* message = qobject_cast<QMessageBox*>(box);
+              return message ? utf8(message->text()) : std::string();
+          })
     {
-        QObject::connect(&m_poll, &QTimer::timeout, [this] { answerBox(); });
-        m_poll.start(5);
     }
 
     std::string backEnd() override { return "qt"; }
@@ -145,13 +93,12 @@ public:
     void close() override
     {
         m_fixture.reset();
-        m_boxes.clear();
-        m_answer = BoxAnswer::Enter;
+        m_boxes.reset();
     }
 
     std::string act(const std::string& step) override
     {
-        Activating activating;
+        Activating activating(true);
         return m_fixture->act(step);
     }
     int count(const std::string& control) override { return m_fixture->count(control); }
@@ -172,26 +119,11 @@ public:
             w->setFocus(Qt::OtherFocusReason);
     }
 
-    void key(Key key, int modifiers) override
-    {
-        QWidget* focused = QApplication::focusWidget();
-        QWidget* target = focused ? focused : QApplication::activeWindow();
-        Qt::KeyboardModifiers held;
-        if (modifiers & kShift)
-            held |= Qt::ShiftModifier;
-        if (modifiers & kControl)
-            held |= Qt::ControlModifier;
-        if (modifiers & kAlt)
-            held |= Qt::AltModifier;
-        Qt::Key code = qtKey(key);
-        if (code == Qt::Key_Tab && (modifiers & kShift))
-            code = Qt::Key_Backtab;
-        QTest::keyClick(target, code, held);
-    }
+    void key(Key key, int modifiers) override { sendKey(key, modifiers); }
 
     void click(const std::string& form, const std::string& control) override
     {
-        Activating activating;
+        Activating activating(true);
         QWidget* w = found(form, control);
         if (!w)
             return;
@@ -202,8 +134,9 @@ public:
 
     void clickAt(const std::string& form, int x, int y) override
     {
-        Activating activating;
-        clickOn(found(form, ""), QPoint(x, y));
+        Activating activating(true);
+        if (QWidget* client = found(form, ""))
+            clickOn(client, QPoint(x, y));
     }
 
     void pressLosingCapture(const std::string& form, const std::string& control) override
@@ -230,7 +163,7 @@ public:
 
     void chooseMenu(const std::string& form, const std::string& caption) override
     {
-        Activating activating;
+        Activating activating(true);
         if (QAction* item = menuItem(form, caption))
             item->trigger();
     }
@@ -247,13 +180,7 @@ public:
             return {};
         if (control.empty())
             return utf8(w->windowTitle());
-        if (auto* button = qobject_cast<QAbstractButton*>(w))
-            return utf8(button->text());
-        if (auto* label = qobject_cast<QLabel*>(w))
-            return utf8(label->text());
-        if (auto* edit = qobject_cast<QTextEdit*>(w))
-            return utf8(edit->toPlainText());
-        return {};
+        return shownText(w);
     }
 
     Rect place(const std::string& form, const std::string& control) override
@@ -290,81 +217,21 @@ public:
         return result;
     }
 
-    void answerBoxes(BoxAnswer answer, const std::string& button) override
-    {
-        m_answer = answer;
-        m_button = qt(button);
-    }
+    void answerBoxes(BoxAnswer answer, const std::string& button) override { m_boxes.answerWith(answer, button); }
 
-    std::vector<Box> boxes() override { return std::exchange(m_boxes, {}); }
+    std::vector<Box> boxes() override { return m_boxes.take(); }
 
 private:
     static QAction* menuItem(const std::string& form, const std::string& caption)
     {
-        QWidget* top = topLevel(form);
-        for (QAction* action : top ? top->findChildren<QAction*>() : QList<QAction*>())
-            if (action->text() == qt(caption))
-                return action;
-        ADD_FAILURE() << "no menu item " << caption << " in " << form;
-        return nullptr;
-    }
-
-    // Whatever a player would hit at a point of w: the topmost shown widget there.
-    static void clickOn(QWidget* w, QPoint local)
-    {
-        if (!w)
-            return;
-        QWidget* window = w->window();
-        const QPoint at = w->mapTo(window, local);
-        QWidget* target = window->childAt(at);
-        if (!target)
-            target = window;
-        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(window, at));
-    }
-
-    void answerBox()
-    {
-        QWidget* box = QApplication::activeModalWidget();
-        if (!box || box == m_answered)
-            return;
-        m_answered = box;
-        Box seen{utf8(box->windowTitle()), {}, {}};
-        if (auto* message = qobject_cast<QMessageBox*>(box)) {
-            seen.text = utf8(message->text());
-            seen.icon = message->icon() == QMessageBox::Question ? "question"
-                        : message->icon() == QMessageBox::Critical ? "stop"
-                                                                    : "";
-        }
-        m_boxes.push_back(seen);
-        QAbstractButton* wanted = nullptr;
-        for (QAbstractButton* button : box->findChildren<QAbstractButton*>())
-            if (m_answer == BoxAnswer::Button && button->text() == m_button)
-                wanted = button;
-        switch (m_answer) {
-        case BoxAnswer::Button:
-            if (wanted) {
-                wanted->click();
-                break;
-            }
-            [[fallthrough]];
-        case BoxAnswer::Enter:
-            QTest::keyClick(box, Qt::Key_Return);
-            break;
-        case BoxAnswer::Escape:
-            QTest::keyClick(box, Qt::Key_Escape);
-            break;
-        case BoxAnswer::TitleBarClose:
-            box->close();
-            break;
-        }
+        QAction* action = actionIn(topLevel(form), caption);
+        if (!action)
+            ADD_FAILURE() << "no menu item " << caption << " in " << form;
+        return action;
     }
 
     std::unique_ptr<Fixture> m_fixture;
-    QTimer m_poll;
-    QPointer<QWidget> m_answered;
-    BoxAnswer m_answer = BoxAnswer::Enter;
-    QString m_button;
-    std::vector<Box> m_boxes;
+    BoxAnswerer m_boxes;
 };
 
 }  // namespace

@@ -9,14 +9,6 @@
 namespace test {
 namespace {
 
-int screenDpi()
-{
-    HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    return dpi;
-}
-
 TEXTMETRICW metricsOf(HFONT font, std::wstring* face = nullptr)
 {
     HDC screen = GetDC(nullptr);
@@ -37,7 +29,7 @@ class HighDpi : public GameTest {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(screenDpi(), 192) << "LogPixels is set for this program's run of itself";
+        ASSERT_EQ(driver::screenDpi(), 192) << "LogPixels is set for this program's run of itself";
         GameTest::SetUp();
         endSplash();
     }

@@ -403,4 +403,55 @@ std::vector<SeenBox> reportsOf(const std::function<void()>& action)
     return answering(BoxAnswerer::Answer::Enter, action);
 }
 
+UINT virtualKey(test::Key key)
+{
+    using test::Key;
+    switch (key) {
+    case Key::Enter: return VK_RETURN;
+    case Key::Escape: return VK_ESCAPE;
+    case Key::Space: return VK_SPACE;
+    case Key::Tab: return VK_TAB;
+    case Key::Up: return VK_UP;
+    case Key::Down: return VK_DOWN;
+    case Key::Left: return VK_LEFT;
+    case Key::Right: return VK_RIGHT;
+    case Key::F1: return VK_F1;
+    case Key::F2: return VK_F2;
+    case Key::F3: return VK_F3;
+    case Key::F10: return VK_F10;
+    }
+    return 0;
+}
+
+Holding::Holding(int modifiers)
+{
+    GetKeyboardState(m_before);
+    BYTE held[256];
+    std::copy(std::begin(m_before), std::end(m_before), held);
+    if (modifiers & test::kShift)
+        held[VK_SHIFT] = held[VK_LSHIFT] = 0x80;
+    if (modifiers & test::kControl)
+        held[VK_CONTROL] = held[VK_LCONTROL] = 0x80;
+    if (modifiers & test::kAlt)
+        held[VK_MENU] = held[VK_LMENU] = 0x80;
+    SetKeyboardState(held);
+}
+
+Holding::~Holding() { SetKeyboardState(m_before); }
+
+int screenDpi()
+{
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
+BoxAnswerer::Answer answerFor(test::BoxAnswer answer)
+{
+    static const BoxAnswerer::Answer kAnswers[] = {BoxAnswerer::Answer::Enter, BoxAnswerer::Answer::Escape,
+                                                   BoxAnswerer::Answer::Button, BoxAnswerer::Answer::TitleBarClose};
+    return kAnswers[static_cast<int>(answer)];
+}
+
 }  // namespace driver

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/win32/utf16.h"
+#include "tests/game_driver.h"
 
 namespace driver {
 
@@ -50,11 +51,28 @@ void secondClick(HWND window);
 // A key pressed and released on the focused window (the active one when none has the focus).
 void key(UINT virtualKey);
 void keyOn(HWND window, UINT virtualKey);
+// The virtual key the system sends for a key of the tests' keyboard.
+UINT virtualKey(test::Key key);
+// The modifiers (test::kShift, ...) held in the thread's key state while the key's
+// messages are taken.
+class Holding {
+public:
+    explicit Holding(int modifiers);
+    ~Holding();
+    Holding(const Holding&) = delete;
+    Holding& operator=(const Holding&) = delete;
+
+private:
+    BYTE m_before[256] = {};
+};
 // Text typed into the focused window.
 void type(std::string_view utf8);
 // A menu command of top's menu bar by its caption ("&Звук"), as a pick with the mouse gives it.
 bool chooseMenuItem(HWND top, std::string_view caption);
 bool menuItemChecked(HWND top, std::string_view caption);
+
+// The screen's DPI, as the program sees it.
+int screenDpi();
 
 // What the screen shows at a point of the window's client area, as 0xRRGGBB.
 std::uint32_t pixel(HWND window, int x, int y);
@@ -92,6 +110,9 @@ private:
     std::vector<HWND> m_answered;
     std::vector<SeenBox> m_seen;
 };
+
+// The answer a BoxAnswerer gives for the tests' way of answering a box.
+BoxAnswerer::Answer answerFor(test::BoxAnswer answer);
 
 // Called with each modal box a BoxAnswerer finds, before it answers it; none when empty.
 void watchBoxes(std::function<void(HWND box)> watcher);

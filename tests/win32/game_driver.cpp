@@ -79,49 +79,6 @@ bool graphicPlaceAt96(const std::string& name, Rect& place)
 
 bool inside(const Rect& r, int x, int y) { return x >= r.left && x < r.right() && y >= r.top && y < r.bottom(); }
 
-UINT virtualKey(Key key)
-{
-    switch (key) {
-    case Key::Enter: return VK_RETURN;
-    case Key::Escape: return VK_ESCAPE;
-    case Key::Space: return VK_SPACE;
-    case Key::Tab: return VK_TAB;
-    case Key::Up: return VK_UP;
-    case Key::Down: return VK_DOWN;
-    case Key::Left: return VK_LEFT;
-    case Key::Right: return VK_RIGHT;
-    case Key::F1: return VK_F1;
-    case Key::F2: return VK_F2;
-    case Key::F3: return VK_F3;
-    case Key::F10: return VK_F10;
-    }
-    return 0;
-}
-
-// The modifiers held in the thread's key state while the key's messages are taken.
-class Holding {
-public:
-    explicit Holding(int modifiers)
-    {
-        GetKeyboardState(m_before);
-        BYTE held[256];
-        std::copy(std::begin(m_before), std::end(m_before), held);
-        if (modifiers & kShift)
-            held[VK_SHIFT] = held[VK_LSHIFT] = 0x80;
-        if (modifiers & kControl)
-            held[VK_CONTROL] = held[VK_LCONTROL] = 0x80;
-        if (modifiers & kAlt)
-            held[VK_MENU] = held[VK_LMENU] = 0x80;
-        SetKeyboardState(held);
-    }
-    ~Holding() { SetKeyboardState(m_before); }
-    Holding(const Holding&) = delete;
-    Holding& operator=(const Holding&) = delete;
-
-private:
-    BYTE m_before[256] = {};
-};
-
 class Win32Driver final : public GameDriver {
 public:
     std::string backEnd() override { return "win32"; }
@@ -516,8 +473,8 @@ public:
         // The focus is back in the main window once a box has closed.
         if (GetActiveWindow() == nullptr)
             SetActiveWindow(main());
-        const Holding held(modifiers);
-        driver::key(virtualKey(key));
+        const driver::Holding held(modifiers);
+        driver::key(driver::virtualKey(key));
     }
 
     void type(const std::string& text) override { driver::type(text); }
@@ -541,9 +498,9 @@ public:
         GetMenuItemRect(top, bar, static_cast<UINT>(index), &item);
         const POINT middle{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
         // The menu's loop takes the messages queued behind the press that opens it.
-        const Holding held(modifiers);
+        const driver::Holding held(modifiers);
         PostMessageW(top, WM_NCLBUTTONDOWN, HTMENU, MAKELPARAM(static_cast<WORD>(middle.x), static_cast<WORD>(middle.y)));
-        postKey(top, virtualKey(key));
+        postKey(top, driver::virtualKey(key));
         postKey(top, VK_ESCAPE);
         postKey(top, VK_ESCAPE);
         driver::pump();
@@ -553,10 +510,7 @@ public:
     {
         collect();
         m_answerer.reset();
-        static const driver::BoxAnswerer::Answer kAnswers[] = {
-            driver::BoxAnswerer::Answer::Enter, driver::BoxAnswerer::Answer::Escape, driver::BoxAnswerer::Answer::Button,
-            driver::BoxAnswerer::Answer::TitleBarClose};
-        m_answerer = std::make_unique<driver::BoxAnswerer>(kAnswers[static_cast<int>(answer)], button);
+        m_answerer = std::make_unique<driver::BoxAnswerer>(driver::answerFor(answer), button);
     }
 
     std::vector<Box> boxes() override

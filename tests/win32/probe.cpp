@@ -15,58 +15,7 @@ namespace test {
 
 namespace {
 
-int screenDpi()
-{
-    HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    return dpi;
-}
-
-int scaled(int v) { return MulDiv(v, screenDpi(), 96); }
-
-UINT virtualKey(Key key)
-{
-    switch (key) {
-    case Key::Enter: return VK_RETURN;
-    case Key::Escape: return VK_ESCAPE;
-    case Key::Space: return VK_SPACE;
-    case Key::Tab: return VK_TAB;
-    case Key::Up: return VK_UP;
-    case Key::Down: return VK_DOWN;
-    case Key::Left: return VK_LEFT;
-    case Key::Right: return VK_RIGHT;
-    case Key::F1: return VK_F1;
-    case Key::F2: return VK_F2;
-    case Key::F3: return VK_F3;
-    case Key::F10: return VK_F10;
-    }
-    return 0;
-}
-
-// The modifiers held in the thread's key state while the key's messages are taken.
-class Holding {
-public:
-    explicit Holding(int modifiers)
-    {
-        GetKeyboardState(m_before);
-        BYTE held[256];
-        std::copy(std::begin(m_before), std::end(m_before), held);
-        if (modifiers & kShift)
-            held[VK_SHIFT] = held[VK_LSHIFT] = 0x80;
-        if (modifiers & kControl)
-            held[VK_CONTROL] = held[VK_LCONTROL] = 0x80;
-        if (modifiers & kAlt)
-            held[VK_MENU] = held[VK_LMENU] = 0x80;
-        SetKeyboardState(held);
-    }
-    ~Holding() { SetKeyboardState(m_before); }
-    Holding(const Holding&) = delete;
-    Holding& operator=(const Holding&) = delete;
-
-private:
-    BYTE m_before[256] = {};
-};
+int scaled(int v) { return MulDiv(v, driver::screenDpi(), 96); }
 
 class Win32Probe final : public Probe {
 public:
@@ -117,8 +66,8 @@ public:
 
     void key(Key key, int modifiers) override
     {
-        const Holding held(modifiers);
-        driver::key(virtualKey(key));
+        const driver::Holding held(modifiers);
+        driver::key(driver::virtualKey(key));
     }
 
     void click(const std::string& form, const std::string& control) override
@@ -175,7 +124,7 @@ public:
             ADD_FAILURE() << "no form " << form;
             return {};
         }
-        const int dpi = screenDpi();
+        const int dpi = driver::screenDpi();
         auto unscaled = [dpi](int v) { return MulDiv(v, 96, dpi); };
         if (control.empty()) {
             RECT client;
@@ -197,7 +146,7 @@ public:
 
     std::vector<std::uint32_t> pixels(const std::string& form, const std::string& control, int scale) override
     {
-        if (MulDiv(scale, 96, 1) != screenDpi())
+        if (MulDiv(scale, 96, 1) != driver::screenDpi())
             return {};
         HWND top = driver::form(form);
         const Rect r = place(form, control);
@@ -219,10 +168,7 @@ public:
     {
         collect();
         m_answerer.reset();
-        static const driver::BoxAnswerer::Answer kAnswers[] = {
-            driver::BoxAnswerer::Answer::Enter, driver::BoxAnswerer::Answer::Escape, driver::BoxAnswerer::Answer::Button,
-            driver::BoxAnswerer::Answer::TitleBarClose};
-        m_answerer = std::make_unique<driver::BoxAnswerer>(kAnswers[static_cast<int>(answer)], button);
+        m_answerer = std::make_unique<driver::BoxAnswerer>(driver::answerFor(answer), button);
     }
 
     std::vector<Box> boxes() override

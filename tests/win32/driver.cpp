@@ -447,11 +447,33 @@ int screenDpi()
     return dpi;
 }
 
-BoxAnswerer::Answer answerFor(test::BoxAnswer answer)
+void AnsweredBoxes::answerWith(test::BoxAnswer answer, const std::string& button)
 {
+    collect();
+    m_answerer.reset();
     static const BoxAnswerer::Answer kAnswers[] = {BoxAnswerer::Answer::Enter, BoxAnswerer::Answer::Escape,
                                                    BoxAnswerer::Answer::Button, BoxAnswerer::Answer::TitleBarClose};
-    return kAnswers[static_cast<int>(answer)];
+    m_answerer = std::make_unique<BoxAnswerer>(kAnswers[static_cast<int>(answer)], button);
+}
+
+std::vector<test::Box> AnsweredBoxes::take()
+{
+    collect();
+    return std::exchange(m_boxes, {});
+}
+
+void AnsweredBoxes::collect()
+{
+    if (!m_answerer)
+        return;
+    for (const SeenBox& seen : m_answerer->take()) {
+        test::Box box{seen.title, m_textOf(seen.text), {}};
+        if (seen.icon == LoadIconW(nullptr, IDI_QUESTION))
+            box.icon = "question";
+        else if (seen.icon == LoadIconW(nullptr, IDI_HAND))
+            box.icon = "stop";
+        m_boxes.push_back(box);
+    }
 }
 
 }  // namespace driver

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -111,8 +112,24 @@ private:
     std::vector<SeenBox> m_seen;
 };
 
-// The answer a BoxAnswerer gives for the tests' way of answering a box.
-BoxAnswerer::Answer answerFor(test::BoxAnswer answer);
+// The boxes that open, answered as the tests say, kept as test::Box; textOf makes a
+// box's message what the tests compare.
+class AnsweredBoxes {
+public:
+    explicit AnsweredBoxes(std::function<std::string(std::string)> textOf) : m_textOf(std::move(textOf)) {}
+    // From now on, each box answered so.
+    void answerWith(test::BoxAnswer answer, const std::string& button);
+    std::vector<test::Box> take();
+    void stopAnswering() { m_answerer.reset(); }
+    void clear() { m_boxes.clear(); }
+
+private:
+    void collect();
+
+    std::function<std::string(std::string)> m_textOf;
+    std::unique_ptr<BoxAnswerer> m_answerer;
+    std::vector<test::Box> m_boxes;
+};
 
 // Called with each modal box a BoxAnswerer finds, before it answers it; none when empty.
 void watchBoxes(std::function<void(HWND box)> watcher);

@@ -99,7 +99,7 @@ public:
     void stop() override
     {
         forget();
-        m_answerer.reset();
+        m_boxes.stopAnswering();
         m_form3.reset();
         m_form2.reset();
         m_form1.reset();
@@ -506,18 +506,9 @@ public:
         driver::pump();
     }
 
-    void answerBoxes(BoxAnswer answer, const std::string& button) override
-    {
-        collect();
-        m_answerer.reset();
-        m_answerer = std::make_unique<driver::BoxAnswerer>(driver::answerFor(answer), button);
-    }
+    void answerBoxes(BoxAnswer answer, const std::string& button) override { m_boxes.answerWith(answer, button); }
 
-    std::vector<Box> boxes() override
-    {
-        collect();
-        return std::exchange(m_boxes, {});
-    }
+    std::vector<Box> boxes() override { return m_boxes.take(); }
 
 private:
     void forget()
@@ -604,28 +595,16 @@ private:
         return nullptr;
     }
 
-    void collect()
-    {
-        if (!m_answerer)
-            return;
-        for (const driver::SeenBox& seen : m_answerer->take()) {
-            Box box{seen.title, seen.text, {}};
-            for (std::size_t at; (at = box.text.find("\r\n")) != std::string::npos;)
-                box.text.replace(at, 2, "\n");
-            if (seen.icon == LoadIconW(nullptr, IDI_QUESTION))
-                box.icon = "question";
-            else if (seen.icon == LoadIconW(nullptr, IDI_HAND))
-                box.icon = "stop";
-            m_boxes.push_back(box);
-        }
-    }
-
     std::unique_ptr<GameFolder> m_folder;
     std::unique_ptr<TForm1> m_form1;
     std::unique_ptr<TForm2> m_form2;
     std::unique_ptr<TForm3> m_form3;
-    std::unique_ptr<driver::BoxAnswerer> m_answerer;
-    std::vector<Box> m_boxes;
+    // A box's message with its lines joined by "\n".
+    driver::AnsweredBoxes m_boxes{[](std::string text) {
+        for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;)
+            text.replace(at, 2, "\n");
+        return text;
+    }};
     std::map<std::string, HWND> m_forms;
     std::map<HWND, std::map<std::string, HWND>> m_controls;
 };

@@ -30,7 +30,7 @@ public:
 
     void close() override
     {
-        m_answerer.reset();
+        m_boxes.stopAnswering();
         m_fixture.reset();
         m_boxes.clear();
         driver::pump();
@@ -164,18 +164,9 @@ public:
         return result;
     }
 
-    void answerBoxes(BoxAnswer answer, const std::string& button) override
-    {
-        collect();
-        m_answerer.reset();
-        m_answerer = std::make_unique<driver::BoxAnswerer>(driver::answerFor(answer), button);
-    }
+    void answerBoxes(BoxAnswer answer, const std::string& button) override { m_boxes.answerWith(answer, button); }
 
-    std::vector<Box> boxes() override
-    {
-        collect();
-        return std::exchange(m_boxes, {});
-    }
+    std::vector<Box> boxes() override { return m_boxes.take(); }
 
 private:
     // A control's window, "Group#1" the group's second item.
@@ -200,25 +191,12 @@ private:
         driver::click(driver::form(form), POINT{scaled(x), scaled(y)});
     }
 
-    void collect()
-    {
-        if (!m_answerer)
-            return;
-        for (const driver::SeenBox& seen : m_answerer->take()) {
-            std::string icon;
-            if (seen.icon == LoadIconW(nullptr, IDI_QUESTION))
-                icon = "question";
-            else if (seen.icon == LoadIconW(nullptr, IDI_HAND))
-                icon = "stop";
-            std::string text = seen.text;
-            text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-            m_boxes.push_back(Box{seen.title, text, icon});
-        }
-    }
-
     std::unique_ptr<Fixture> m_fixture;
-    std::unique_ptr<driver::BoxAnswerer> m_answerer;
-    std::vector<Box> m_boxes;
+    // A box's message with its lines joined by "\n".
+    driver::AnsweredBoxes m_boxes{[](std::string text) {
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+        return text;
+    }};
 };
 
 }  // namespace

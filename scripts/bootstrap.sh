@@ -124,7 +124,7 @@ configure_and_build() {
 run_tests() {
     export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
     export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
-    ctest --test-dir "$1" --output-on-failure -j "$jobs" --timeout 300
+    ctest --test-dir "$1" --output-on-failure -j "$jobs" --timeout 300 "${@:2}"
 }
 
 # playwright-core, puppeteer-core and selenium-webdriver as the lock file pins them, without
@@ -210,7 +210,11 @@ case $mode in
         build_web -DSDV_BUILD_TESTS=ON
         install_web_test_tools
         configure_and_build "$build" -DSDV_BUILD_TESTS=ON -DSDV_TEST_PACKAGE=ON -DSDV_WEB_BUILD_DIR="$web"
-        run_tests "$build"
+        # WebKitGTK's rows on their own, after the rest and four at a time: its WebDriver
+        # has been seen to hang for good now and then, so a row that fails or hangs is run
+        # up to four times more (ctest prints each try). A fault of the page fails them all.
+        run_tests "$build" -E '^web\.webkit\.'
+        run_tests "$build" -R '^web\.webkit\.' -j 4 --repeat until-pass:5
         run_web_tests
         # In a subshell: its settings (the soak's fewer games among them) end with it.
         (run_sanitized_tests)
